@@ -1,0 +1,1 @@
+#include "calcfile/calcfile.h"

@@ -1,0 +1,130 @@
+// The platform-free core of Quorvane: grey levels, stretching, bit planes,
+// hexadecimal text, the program template and its checksum. Standard C++ only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace calcfile {
+
+// ---- Picture geometry -------------------------------------------------------
+
+inline constexpr int kCaptureWidth = 192;  // the stretched region as displayed
+inline constexpr int kCaptureHeight = 128;
+inline constexpr int kScreenWidth = 96;  // the calculator screen
+inline constexpr int kScreenHeight = 64;
+inline constexpr int kPlaneBytes = 768;  // 12 bytes a row, 64 rows
+inline constexpr int kPlaneCount = 4;
+inline constexpr int kLevelCount = 5;  // 0 white .. 4 black
+
+using RgbCapture = std::uint8_t[kCaptureHeight][kCaptureWidth][3];
+using LevelGrid = std::uint8_t[kScreenHeight][kScreenWidth];
+using PlaneSet = std::uint8_t[kPlaneCount][kPlaneBytes];
+
+// The preview grey of each level, 0 (white) to 4 (black).
+inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0};
+
+// The thresholds the Default button restores, TBar1..TBar4.
+inline constexpr int kDefaultThresholds[4] = {150, 300, 450, 600};
+
+// Stretches a region of width x height RGB pixels (3 bytes a pixel, R first,
+// rows strideBytes apart) to 192x128 by nearest neighbour, sampling pixel
+// centres: output (x, y) takes source (floor((2x+1)*W/384), floor((2y+1)*H/256)).
+void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_t strideBytes,
+                      RgbCapture& out);
+
+// Reduces a capture to 96x64 levels: 2x2 sums of R+G+B, divided by 4 with
+// truncation, then the first of b<T1 -> 4, b<T2 -> 3, b<T3 -> 2, b<T4 -> 1,
+// else 0.
+void ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels);
+
+// ---- Bit planes --------------------------------------------------------------
+
+// The generator the planes draw from. A save seeds it with the clock in whole
+// seconds; every draw is next() % 4.
+using PlaneRandom = std::mt19937;
+
+// Turns levels into four planes in which a pixel of level L is set in exactly
+// L planes, picked at random, with the draws in a fixed order (bytes ascending,
+// pixels left to right, per pixel as the level demands).
+void BuildPlanes(const LevelGrid& levels, PlaneRandom& random, PlaneSet& planes);
+
+// ---- Hexadecimal text ---------------------------------------------------------
+
+// Writes value as two upper-case hexadecimal digits, high digit first.
+void WriteHexByte(std::uint8_t value, char* out);
+
+// ---- Program names --------------------------------------------------------------
+
+inline constexpr int kMaxNameLength = 8;
+
+// 1 to 8 characters, the first A-Z, the rest A-Z or 0-9.
+bool IsValidProgramName(std::string_view name);
+
+// ---- The program file ---------------------------------------------------------------
+
+inline constexpr std::size_t kFileSize = 6573;
+inline constexpr std::size_t kNameOffset = 60;
+inline constexpr std::size_t kPictureOffset = 408;
+inline constexpr std::size_t kPictureRegionLength = 1536;  // one plane as hex text
+inline constexpr std::size_t kEndingFlagOffset = 6555;
+inline constexpr std::size_t kTimeCountOffset = 6556;
+inline constexpr std::size_t kKeyFlagOffset = 6560;
+inline constexpr std::size_t kChecksumFirst = 55;
+inline constexpr std::size_t kChecksumLast = 6570;
+inline constexpr std::size_t kChecksumOffset = 6571;
+inline constexpr int kCountsPerSecond = 20;
+
+// "**TI83**" 1A 0A 00
+inline constexpr std::uint8_t kSignature[11] = {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00};
+
+// The template image that every save patches in place.
+struct ProgramTemplate {
+  std::uint8_t bytes[kFileSize] = {};
+  // The template's own key flag, kept from load time so that a save with the
+  // Clear key can put it back after a save with Enter wrote "1".
+  std::uint8_t templateKeyFlag = 0;
+};
+
+// Loads and checks a template: exactly kFileSize bytes, starting with the
+// signature. On failure returns false and leaves `tpl` unchanged.
+bool LoadTemplate(const std::string& path, ProgramTemplate& tpl);
+
+// Checks bytes already in memory the same way (for a template built in code).
+bool IsValidTemplate(const std::uint8_t* data, std::size_t size);
+
+void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl);
+// Copies up to 8 characters of name, padded with zero bytes, to offsets 60..67.
+void WriteName(std::string_view name, ProgramTemplate& tpl);
+// "1" at 6555, then (seconds*20) mod 65536 as four hex digits at 6556..6559.
+void WriteTimeEnding(int seconds, ProgramTemplate& tpl);
+// "0" at 6555; 6560 gets "1" for Enter, or the template's own byte for Clear.
+void WriteKeyEnding(bool enterKey, ProgramTemplate& tpl);
+// Sum of bytes 55..6570 modulo 65536.
+std::uint16_t ComputeChecksum(const std::uint8_t* bytes);
+// Stores the checksum at 6571 (low byte) and 6572 (high byte).
+void StoreChecksum(ProgramTemplate& tpl);
+
+// Everything a save puts into the template besides the picture.
+struct ProgramSettings {
+  std::string name = "ZPICTURE";
+  bool endByTime = true;
+  int seconds = 10;
+  bool keyEnter = true;
+};
+
+// The whole patch of a save, in order: seed, planes, picture text, name,
+// ending, checksum. `planes` receives the planes built.
+void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
+                 ProgramTemplate& tpl, PlaneSet& planes);
+
+// Writes size bytes to path through a temporary file in the same folder that
+// is renamed over the target only when every byte, the flush and the close
+// succeeded. On failure the temporary file is removed, an existing file at
+// path is left as it was, and false is returned.
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+}  // namespace calcfile

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the desktop tool and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target quorvane
+exec build/bin/quorvane
