@@ -1,0 +1,26 @@
+// Picture decoding on Qt's image reader, shared by the windows' TBitmap and
+// the command-line converter. Links QtGui only.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace picture {
+
+// Largest file the tool accepts, in bytes.
+inline constexpr qint64 kMaxFileBytes = 10'000'000;
+// Accepted picture dimensions.
+inline constexpr int kMinWidth = 96, kMinHeight = 64;
+inline constexpr int kMaxWidth = 700, kMaxHeight = 550;
+
+enum class Format { BmpOnly, AnyReadable };
+
+// Decodes the picture at path into an RGB888 image. The header is read first,
+// so a file that claims an absurd size is refused before anything is
+// allocated. On failure returns false and sets error to a message for the
+// user: "Cannot open file <path>" for a file that cannot be opened, "Bitmap
+// image is not valid" for one without the BMP signature (BmpOnly), and a
+// clear message for any other damage.
+bool LoadPicture(const QString& path, Format format, QImage& image, QString& error);
+
+}  // namespace picture
