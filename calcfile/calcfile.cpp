@@ -1,1 +1,0 @@
-#include "calcfile/calcfile.h"
