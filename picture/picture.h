@@ -13,6 +13,14 @@ inline constexpr qint64 kMaxFileBytes = 10'000'000;
 inline constexpr int kMinWidth = 96, kMinHeight = 64;
 inline constexpr int kMaxWidth = 700, kMaxHeight = 550;
 
+// What the decoder itself will take on, far beyond the accepted dimensions so
+// that an oversized picture still loads and can be refused by size. A header
+// claiming more is refused before anything is allocated.
+inline constexpr qint64 kMaxDecodeSide = 8000;
+inline constexpr qint64 kMaxDecodePixels = 16'000'000;
+// Qt's image reader refuses to allocate more than this many megabytes.
+inline constexpr int kAllocationLimitMb = 128;
+
 enum class Format { BmpOnly, AnyReadable };
 
 // Decodes the picture at path into an RGB888 image. The header is read first,
@@ -20,7 +28,7 @@ enum class Format { BmpOnly, AnyReadable };
 // allocated. On failure returns false and sets error to a message for the
 // user: "Cannot open file <path>" for a file that cannot be opened, "Bitmap
 // image is not valid" for one without the BMP signature (BmpOnly), and a
-// clear message for any other damage.
+// clear message for any other damage. On failure image is left unchanged.
 bool LoadPicture(const QString& path, Format format, QImage& image, QString& error);
 
 }  // namespace picture
