@@ -1,0 +1,193 @@
+// Loading the template and writing program files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calcfile/calcfile.h"
+#include "test_support.h"
+
+namespace calcfile {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+
+std::vector<std::uint8_t> GoodTemplateBytes() {
+  const ProgramTemplate tpl = testing::MakeTemplate();
+  return {tpl.bytes, tpl.bytes + kFileSize};
+}
+
+// A template already in use, so that a refused load can be seen to leave it.
+ProgramTemplate InUse() {
+  ProgramTemplate tpl;
+  std::memset(tpl.bytes, 0x77, kFileSize);
+  tpl.templateKeyFlag = 0x42;
+  return tpl;
+}
+
+// ---- Template ----------------------------------------------------------------------
+
+struct BadTemplateCase {
+  const char* what;
+  // Bytes of the file, or nothing to leave the file missing.
+  std::vector<std::uint8_t> (*bytes)();
+};
+
+class RefusedTemplate : public ::testing::TestWithParam<BadTemplateCase> {};
+
+TEST_P(RefusedTemplate, LeavesTheTemplateAsItWas) {
+  ScratchDir dir;
+  const std::string path = dir.file("config.dat");
+  if (GetParam().bytes != nullptr) WriteFileBytes(path, GetParam().bytes());
+  ProgramTemplate tpl = InUse();
+  EXPECT_FALSE(LoadTemplate(path, tpl)) << GetParam().what;
+  const ProgramTemplate untouched = InUse();
+  EXPECT_EQ(std::memcmp(tpl.bytes, untouched.bytes, kFileSize), 0);
+  EXPECT_EQ(tpl.templateKeyFlag, untouched.templateKeyFlag);
+}
+
+std::vector<std::uint8_t> Resized(std::size_t size) {
+  std::vector<std::uint8_t> bytes = GoodTemplateBytes();
+  bytes.resize(size, '0');
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusedTemplate,
+    ::testing::Values(BadTemplateCase{"missing", nullptr},
+                      BadTemplateCase{"empty", [] { return std::vector<std::uint8_t>{}; }},
+                      BadTemplateCase{"100 bytes", [] { return Resized(100); }},
+                      BadTemplateCase{"one byte short", [] { return Resized(kFileSize - 1); }},
+                      BadTemplateCase{"one byte long", [] { return Resized(kFileSize + 1); }},
+                      BadTemplateCase{"10000 bytes", [] { return Resized(10000); }},
+                      BadTemplateCase{"another calculator's signature",
+                                      [] {
+                                        auto b = GoodTemplateBytes();
+                                        b[5] = '2';  // "**TI82**"
+                                        return b;
+                                      }},
+                      BadTemplateCase{"line end translated in the signature", [] {
+                                        auto b = GoodTemplateBytes();
+                                        b[9] = 0x0D;  // 1A 0D 00 instead of 1A 0A 00
+                                        return b;
+                                      }}));
+
+TEST(LoadTemplate, RefusesAFolder) {
+  ScratchDir dir;
+  ProgramTemplate tpl = InUse();
+  EXPECT_FALSE(LoadTemplate(dir.path().string(), tpl));
+  EXPECT_EQ(tpl.bytes[0], 0x77);
+}
+
+TEST(LoadTemplate, AcceptsAGoodFileAndKeepsItsKeyFlag) {
+  ScratchDir dir;
+  std::vector<std::uint8_t> bytes = GoodTemplateBytes();
+  bytes[kKeyFlagOffset] = 'C';
+  bytes[kChecksumOffset] ^= 0xFF;  // a wrong checksum is redone by every save
+  const std::string path = dir.file("config.dat");
+  WriteFileBytes(path, bytes);
+  ProgramTemplate tpl = InUse();
+  ASSERT_TRUE(LoadTemplate(path, tpl));
+  EXPECT_EQ(std::memcmp(tpl.bytes, bytes.data(), kFileSize), 0);
+  EXPECT_EQ(tpl.templateKeyFlag, 'C');
+}
+
+TEST(IsValidTemplate, ChecksSizeAndSignature) {
+  const std::vector<std::uint8_t> good = GoodTemplateBytes();
+  EXPECT_TRUE(IsValidTemplate(good.data(), good.size()));
+  EXPECT_FALSE(IsValidTemplate(good.data(), good.size() - 1));
+  EXPECT_FALSE(IsValidTemplate(nullptr, kFileSize));
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+const std::vector<std::uint8_t> kOld = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e', '\n'};
+
+TEST(WriteFileAtomically, CreatesANewFile) {
+  ScratchDir dir;
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  const std::string path = dir.file("PIC.83p");
+  ASSERT_TRUE(WriteFileAtomically(path, data.data(), data.size()));
+  EXPECT_EQ(ReadFileBytes(path), data);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"PIC.83p"});
+}
+
+TEST(WriteFileAtomically, ReplacesAnExistingFileAndKeepsItsPermissions) {
+  ScratchDir dir;
+  const std::string path = dir.file("PIC.83p");
+  WriteFileBytes(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  ASSERT_TRUE(WriteFileAtomically(path, data.data(), data.size()));
+  EXPECT_EQ(ReadFileBytes(path), data);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"PIC.83p"});
+}
+
+TEST(WriteFileAtomically, WritesIntoTheCurrentFolderForABareName) {
+  ScratchDir dir;
+  char* previous = ::getcwd(nullptr, 0);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  const bool ok = WriteFileAtomically("BARE.83p", data.data(), data.size());
+  EXPECT_EQ(::chdir(previous), 0);
+  std::free(previous);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"BARE.83p"});
+}
+
+// Targets that cannot be written, even by root: the folder is a regular file,
+// is missing, or lies in /proc; or the target is a folder.
+TEST(WriteFileAtomically, FailsWhereNoFileCanBeCreated) {
+  ScratchDir dir;
+  WriteFileBytes(dir.file("plain"), kOld);
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::string targets[] = {dir.file("plain/PIC.83p"), dir.file("missing/PIC.83p"),
+                                 "/proc/quorvane-test.83p", dir.file("folder"), ""};
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  for (const std::string& target : targets)
+    EXPECT_FALSE(WriteFileAtomically(target, data.data(), data.size())) << target;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "plain"}));
+  EXPECT_EQ(ReadFileBytes(dir.file("plain")), kOld);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "folder"));
+}
+
+// A disk that fills up part-way: a child process may only write files up to
+// 1000 bytes (RLIMIT_FSIZE), so the write of 6573 bytes stops short. The
+// existing file must survive whole and no temporary file may stay behind.
+TEST(WriteFileAtomically, FailureMidWriteLeavesTheOldFileIntact) {
+  ScratchDir dir;
+  const std::string path = dir.file("PIC.83p");
+  WriteFileBytes(path, kOld);
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const bool ok = WriteFileAtomically(path, data.data(), data.size());
+    ::_exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the short write was reported as success";
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"PIC.83p"});
+}
+
+}  // namespace
+}  // namespace calcfile

@@ -1,0 +1,222 @@
+// Patching the template: picture text, name, ending, checksum, and the
+// program name rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calcfile/calcfile.h"
+#include "test_support.h"
+
+namespace calcfile {
+namespace {
+
+using testing::MakeTemplate;
+
+std::string Text(const ProgramTemplate& tpl, std::size_t offset, std::size_t length) {
+  return std::string(reinterpret_cast<const char*>(tpl.bytes + offset), length);
+}
+
+// ---- Picture text ----------------------------------------------------------------
+
+TEST(WritePictureText, PutsEachPlaneInItsRegion) {
+  ProgramTemplate tpl = MakeTemplate();
+  const ProgramTemplate before = tpl;
+  PlaneSet planes;
+  for (int k = 0; k < kPlaneCount; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) planes[k][i] = static_cast<std::uint8_t>(16 * k + i);
+  WritePictureText(planes, tpl);
+
+  EXPECT_EQ(Text(tpl, 408, 4), "0001");   // plane 0, bytes 0 and 1
+  EXPECT_EQ(Text(tpl, 1942, 2), "FF");    // plane 0, byte 767
+  EXPECT_EQ(Text(tpl, 1944, 4), "1011");  // plane 1 starts at 1944
+  EXPECT_EQ(Text(tpl, 3480, 2), "20");    // plane 2 at 3480
+  EXPECT_EQ(Text(tpl, 5016, 2), "30");    // plane 3 at 5016
+  EXPECT_EQ(Text(tpl, 6550, 2), "2F");    // plane 3, byte 767: 48 + 767 = 0x32F
+  EXPECT_EQ(tpl.bytes[407], before.bytes[407]);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6552, before.bytes + 6552, kFileSize - 6552), 0);
+}
+
+// ---- Name ----------------------------------------------------------------------
+
+struct NameCase {
+  const char* name;
+  const char field[8];
+};
+
+class NameField : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameField, IsPaddedWithZeroBytes) {
+  ProgramTemplate tpl = MakeTemplate();
+  const ProgramTemplate before = tpl;
+  WriteName(GetParam().name, tpl);
+  EXPECT_EQ(std::memcmp(tpl.bytes + kNameOffset, GetParam().field, 8), 0)
+      << Text(tpl, kNameOffset, 8);
+  // Nothing around the field moves: byte 59 is the type, 68.. the length.
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kNameOffset), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kFileSize - 68), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameField,
+    ::testing::Values(NameCase{"PIC", {'P', 'I', 'C', 0, 0, 0, 0, 0}},
+                      NameCase{"", {0, 0, 0, 0, 0, 0, 0, 0}},
+                      NameCase{"ZPICTURE", {'Z', 'P', 'I', 'C', 'T', 'U', 'R', 'E'}},
+                      NameCase{"TOOLONGNAME", {'T', 'O', 'O', 'L', 'O', 'N', 'G', 'N'}},
+                      NameCase{"A", {'A', 0, 0, 0, 0, 0, 0, 0}}));
+
+TEST(WriteName, ShorterNameClearsTheRestOfALongerOne) {
+  ProgramTemplate tpl = MakeTemplate();
+  WriteName("ZPICTURE", tpl);
+  WriteName("AB", tpl);
+  const std::uint8_t expected[8] = {'A', 'B', 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(tpl.bytes + kNameOffset, expected, 8), 0);
+}
+
+struct ValidityCase {
+  std::string name;
+  bool valid;
+};
+
+class ProgramNames : public ::testing::TestWithParam<ValidityCase> {};
+
+TEST_P(ProgramNames, FollowTheCalculatorsRule) {
+  EXPECT_EQ(IsValidProgramName(GetParam().name), GetParam().valid) << '"' << GetParam().name << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProgramNames,
+                         ::testing::Values(ValidityCase{"A", true}, ValidityCase{"ZPICTURE", true},
+                                           ValidityCase{"A1234567", true}, ValidityCase{"Z9", true},
+                                           ValidityCase{"", false},
+                                           ValidityCase{"ABCDEFGHI", false},
+                                           ValidityCase{"1ABC", false}, ValidityCase{"pic", false},
+                                           ValidityCase{"PIc", false}, ValidityCase{"PI C", false},
+                                           ValidityCase{"PI-C", false}, ValidityCase{" PIC", false},
+                                           ValidityCase{std::string("PI\0C", 4), false},
+                                           ValidityCase{"\xC3\x84"
+                                                        "BC",
+                                                        false}));
+
+// ---- Ending ----------------------------------------------------------------------
+
+// One save's ending: by time with a number of seconds, or by a key.
+struct Ending {
+  bool byTime;
+  int seconds;
+  bool enter;
+};
+constexpr Ending Time(int seconds) {
+  return {true, seconds, false};
+}
+constexpr Ending EnterKey() {
+  return {false, 0, true};
+}
+constexpr Ending ClearKey() {
+  return {false, 0, false};
+}
+
+struct EndingCase {
+  const char* what;
+  std::vector<Ending> saves;
+  const char* bytes;  // expected at 6555..6560
+};
+
+class EndingBytes : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingBytes, AfterSaves) {
+  ProgramTemplate tpl = MakeTemplate();
+  // The template's own ending area: key flag "0" (the Clear key), and a
+  // time count no save writes.
+  std::memcpy(tpl.bytes + kEndingFlagOffset, "1WXYZ0", 6);
+  tpl.templateKeyFlag = '0';
+  const ProgramTemplate before = tpl;
+  for (const Ending& e : GetParam().saves) {
+    if (e.byTime)
+      WriteTimeEnding(e.seconds, tpl);
+    else
+      WriteKeyEnding(e.enter, tpl);
+  }
+  EXPECT_EQ(Text(tpl, kEndingFlagOffset, 6), GetParam().bytes) << GetParam().what;
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kEndingFlagOffset), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6561, before.bytes + 6561, kFileSize - 6561), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, EndingBytes,
+    ::testing::Values(
+        EndingCase{"0 seconds", {Time(0)}, "100000"},
+        EndingCase{"10 seconds", {Time(10)}, "100C80"},
+        EndingCase{"60 seconds", {Time(60)}, "104B00"},
+        EndingCase{"count wraps at 65536", {Time(3277)}, "100040"},
+        EndingCase{"Enter", {EnterKey()}, "0WXYZ1"}, EndingCase{"Clear", {ClearKey()}, "0WXYZ0"},
+        EndingCase{"Clear after Enter", {EnterKey(), ClearKey()}, "0WXYZ0"},
+        EndingCase{"key after time keeps the count", {Time(10), EnterKey()}, "000C81"},
+        EndingCase{"time after Enter keeps the key flag", {EnterKey(), Time(60)}, "104B01"},
+        EndingCase{"Clear after time and Enter", {Time(10), EnterKey(), ClearKey()}, "000C80"}));
+
+// ---- Checksum --------------------------------------------------------------------
+
+TEST(Checksum, KeepsTheLow16BitsLowByteFirst) {
+  ProgramTemplate tpl;
+  // 274 x 255 + 130 = 70000 = 0x11170 over 55..6570.
+  for (std::size_t n = 0; n < 274; ++n) tpl.bytes[kChecksumFirst + n] = 255;
+  tpl.bytes[kChecksumLast] = 130;
+  // Bytes outside 55..6570 do not count.
+  tpl.bytes[54] = 0xFF;
+  tpl.bytes[kChecksumOffset] = 0xAA;
+  tpl.bytes[kChecksumOffset + 1] = 0xBB;
+  EXPECT_EQ(ComputeChecksum(tpl.bytes), 0x1170);
+  StoreChecksum(tpl);
+  EXPECT_EQ(tpl.bytes[6571], 0x70);
+  EXPECT_EQ(tpl.bytes[6572], 0x11);
+}
+
+// ---- The whole patch --------------------------------------------------------------
+
+TEST(FillProgram, PatchesEveryRegionAndTheChecksum) {
+  ProgramTemplate tpl = MakeTemplate();
+  const ProgramTemplate before = tpl;
+  LevelGrid levels;
+  std::memset(levels, 4, sizeof levels);
+  ProgramSettings settings;
+  settings.name = "PIC";
+  settings.endByTime = true;
+  settings.seconds = 10;
+  PlaneSet planes;
+  FillProgram(levels, 12345, settings, tpl, planes);
+
+  EXPECT_EQ(Text(tpl, kPictureOffset, 4 * kPictureRegionLength),
+            std::string(4 * kPictureRegionLength, 'F'));
+  EXPECT_EQ(Text(tpl, kNameOffset, 3), "PIC");
+  EXPECT_EQ(Text(tpl, kEndingFlagOffset, 6),
+            std::string("100C8") + char(testing::kTemplateKeyFlag));
+  std::uint32_t sum = 0;
+  for (std::size_t n = 55; n <= 6570; ++n) sum += tpl.bytes[n];
+  EXPECT_EQ(tpl.bytes[6571] | (tpl.bytes[6572] << 8), sum % 65536);
+  // The fixed parts of the file are the template's.
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kNameOffset), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kPictureOffset - 68), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6552, before.bytes + 6552, 3), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6561, before.bytes + 6561, 10), 0);
+}
+
+TEST(FillProgram, SameSeedSameFileDifferentSeedDifferentPicture) {
+  LevelGrid levels;
+  std::memset(levels, 2, sizeof levels);
+  ProgramSettings key;
+  key.endByTime = false;
+  key.keyEnter = false;
+  ProgramTemplate a = MakeTemplate(), b = MakeTemplate(), c = MakeTemplate();
+  PlaneSet planes;
+  FillProgram(levels, 1700000000, key, a, planes);
+  FillProgram(levels, 1700000000, key, b, planes);
+  FillProgram(levels, 1700000001, key, c, planes);
+  EXPECT_EQ(std::memcmp(a.bytes, b.bytes, kFileSize), 0);
+  EXPECT_NE(std::memcmp(a.bytes + kPictureOffset, c.bytes + kPictureOffset, 6144), 0);
+  EXPECT_EQ(Text(a, kEndingFlagOffset, 1), "0");
+  EXPECT_EQ(a.bytes[kKeyFlagOffset], testing::kTemplateKeyFlag);
+}
+
+}  // namespace
+}  // namespace calcfile
