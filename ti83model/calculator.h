@@ -22,9 +22,9 @@ namespace ti83 {
 inline constexpr double kClockHz = 6'000'000.0;  // T-states a second
 inline constexpr int kScreenWidth = 96;
 inline constexpr int kScreenHeight = 64;
-inline constexpr std::uint16_t kUserMem = 0x9327;     // where the decoded program runs
-inline constexpr std::uint16_t kFlagsIY = 0x8567;     // the OS flag table IY points at
-inline constexpr std::uint16_t kInitialSP = 0xFFF8;   // SP before the OS's CALL
+inline constexpr std::uint16_t kUserMem = 0x9327;        // where the decoded program runs
+inline constexpr std::uint16_t kFlagsIY = 0x8567;        // the OS flag table IY points at
+inline constexpr std::uint16_t kInitialSP = 0xFFF8;      // SP before the OS's CALL
 inline constexpr std::uint16_t kReturnAddress = 0x0080;  // sentinel the CALL returns to
 
 // Keys the model can press: group FDh (Enter .. Clear) and group FEh (arrows).
@@ -45,12 +45,12 @@ struct KeyPress {
 
 struct RunOptions {
   std::uint64_t maxTStates = 60 * 6'000'000ull;  // the budget: 60 s
-  int lcdMinGap = 60;           // T-states the LCD driver needs between accesses
-  int keypadSettle = 12;        // T-states between a group write and a valid read
-  double timerHz = 110.0;       // timer interrupt rate
-  std::uint8_t im2Bus = 0xFF;   // data bus byte seen by an IM 2 acknowledge
-  std::uint8_t port04 = 0x06;   // the value the OS leaves in port 04
-  std::vector<KeyPress> keys;   // the key schedule
+  int lcdMinGap = 60;                            // T-states the LCD driver needs between accesses
+  int keypadSettle = 12;                         // T-states between a group write and a valid read
+  double timerHz = 110.0;                        // timer interrupt rate
+  std::uint8_t im2Bus = 0xFF;                    // data bus byte seen by an IM 2 acknowledge
+  std::uint8_t port04 = 0x06;                    // the value the OS leaves in port 04
+  std::vector<KeyPress> keys;                    // the key schedule
   // Window of the dark-fraction integration, in T-states. windowEnd is clipped
   // to the end of the run.
   std::uint64_t windowStart = 0;
@@ -83,13 +83,13 @@ struct ExitState {
   std::uint8_t port04Initial = 0;  // the value the OS left there
   bool onInterruptFlag = false;    // bit 4 of (IY+9), read at 8570h
   bool lcd8Bit = false;
-  bool lcdRowIncrement = false;    // the driver's auto mode is 05 (row increment)
+  bool lcdRowIncrement = false;  // the driver's auto mode is 05 (row increment)
   bool lcdOn = false;
   int lcdStartRow = 0;
   int lcdContrast = 0;
-  bool screenClear = false;        // every visible pixel is light
+  bool screenClear = false;                // every visible pixel is light
   std::array<std::uint8_t, 768> screen{};  // the visible picture, 12 bytes a row
-  bool spBalanced = false;         // SP back at kInitialSP after the return
+  bool spBalanced = false;                 // SP back at kInitialSP after the return
 
   // What differs from the state the OS expects back, one line each; empty when
   // the calculator was left sound. Meaningful for a run that returned.
@@ -101,9 +101,9 @@ struct RunResult {
   std::uint64_t endTState = 0;
   std::string error;  // set when reason is Error
 
-  int lcdViolations = 0;       // accesses sooner than lcdMinGap after the last one
+  int lcdViolations = 0;         // accesses sooner than lcdMinGap after the last one
   int lcdForbiddenCommands = 0;  // commands 08h-1Fh
-  int keypadEarlyReads = 0;    // reads sooner than keypadSettle after a group write
+  int keypadEarlyReads = 0;      // reads sooner than keypadSettle after a group write
   int interruptsTaken = 0;
   int strayWriteCount = 0;
   std::vector<StrayWrite> strayWrites;  // the first 100 of them

@@ -1,0 +1,40 @@
+// Ports 03h and 04h and the hardware timer. The timer raises its interrupt at
+// a fixed rate while bit 1 or 2 of port 03 is set; the line stays active until
+// a write to port 03 clears both bits (the acknowledge).
+#pragma once
+
+#include <cstdint>
+
+namespace ti83 {
+
+class Interrupts {
+ public:
+  static constexpr std::uint8_t kOsPort03 = 0x0B;  // ON, timer 1, LCD power
+
+  void Reset(double timerHz, double clockHz, std::uint8_t port04);
+
+  // Raises the line for every timer tick up to time t.
+  void Advance(std::uint64_t t);
+  bool Pending() const { return pending_; }
+  bool TimerEnabled() const { return (port03_ & 0x06) != 0; }
+  // The T-state of the next tick, for waking from HALT.
+  std::uint64_t NextTick() const { return static_cast<std::uint64_t>(nextTick_); }
+
+  void WritePort03(std::uint8_t value);
+  // Bit 3 set: the ON key is not held. Bit 1: the timer line is active.
+  std::uint8_t ReadPort03() const { return 0x08 | (pending_ ? 0x02 : 0x00); }
+  void WritePort04(std::uint8_t value) { port04_ = value; }
+  std::uint8_t ReadPort04() const { return port04_; }
+
+  std::uint8_t Port03() const { return port03_; }
+  std::uint8_t Port04() const { return port04_; }
+
+ private:
+  double period_ = 0;
+  double nextTick_ = 0;
+  bool pending_ = false;
+  std::uint8_t port03_ = kOsPort03;
+  std::uint8_t port04_ = 0;
+};
+
+}  // namespace ti83
