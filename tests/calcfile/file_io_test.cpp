@@ -41,6 +41,10 @@ struct BadTemplateCase {
   std::vector<std::uint8_t> (*bytes)();
 };
 
+void PrintTo(const BadTemplateCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class RefusedTemplate : public ::testing::TestWithParam<BadTemplateCase> {};
 
 TEST_P(RefusedTemplate, LeavesTheTemplateAsItWas) {

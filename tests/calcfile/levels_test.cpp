@@ -61,6 +61,10 @@ struct StretchCase {
   int srcX, srcY;  // the source pixel whose centre it samples
 };
 
+void PrintTo(const StretchCase& c, std::ostream* os) {
+  *os << c.width << 'x' << c.height << " out(" << c.outX << ',' << c.outY << ')';
+}
+
 class StretchSampling : public ::testing::TestWithParam<StretchCase> {};
 
 TEST_P(StretchSampling, TakesThePixelUnderTheSampleCentre) {
@@ -110,6 +114,10 @@ struct LevelCase {
   int sum;  // of the twelve bytes of each block; brightness is sum / 4
   int level;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class LevelThresholds : public ::testing::TestWithParam<LevelCase> {};
 

@@ -50,6 +50,10 @@ struct UniformCase {
   std::uint8_t planeByte;  // expected value of every byte of every plane
 };
 
+void PrintTo(const UniformCase& c, std::ostream* os) {
+  *os << "level " << int(c.level);
+}
+
 class UniformPlanes : public ::testing::TestWithParam<UniformCase> {};
 
 TEST_P(UniformPlanes, FillEveryByteAndDrawNothing) {
@@ -148,6 +152,10 @@ struct HexCase {
   std::uint8_t value;
   const char* text;
 };
+
+void PrintTo(const HexCase& c, std::ostream* os) {
+  *os << c.text;
+}
 
 class HexDigits : public ::testing::TestWithParam<HexCase> {};
 

@@ -45,6 +45,10 @@ struct NameCase {
   const char field[8];
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"' << c.name << '"';
+}
+
 class NameField : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameField, IsPaddedWithZeroBytes) {
@@ -78,6 +82,10 @@ struct ValidityCase {
   std::string name;
   bool valid;
 };
+
+void PrintTo(const ValidityCase& c, std::ostream* os) {
+  *os << '"' << c.name << '"';
+}
 
 class ProgramNames : public ::testing::TestWithParam<ValidityCase> {};
 
@@ -121,6 +129,10 @@ struct EndingCase {
   std::vector<Ending> saves;
   const char* bytes;  // expected at 6555..6560
 };
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class EndingBytes : public ::testing::TestWithParam<EndingCase> {};
 

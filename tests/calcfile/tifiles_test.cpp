@@ -28,6 +28,10 @@ struct SavedCase {
   bool keyEnter;
 };
 
+void PrintTo(const SavedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SavedFile : public TiFilesReader, public ::testing::WithParamInterface<SavedCase> {};
 
 TEST_P(SavedFile, IsAValidTi83Program) {
