@@ -78,10 +78,12 @@ bool CheckBmpHeader(const QByteArray& head, qint64 fileSize, QString& error) {
   return true;
 }
 
-// Flattens any decoded image to RGB888, with transparent parts over white.
-QImage ToRgb888(const QImage& decoded) {
-  if (!decoded.hasAlphaChannel()) return decoded.convertToFormat(QImage::Format_RGB888);
-  const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+}  // namespace
+
+QImage FlattenToRgb888(const QImage& decoded, const QRect& part) {
+  const QImage piece = part == decoded.rect() ? decoded : decoded.copy(part);
+  if (!piece.hasAlphaChannel()) return piece.convertToFormat(QImage::Format_RGB888);
+  const QImage argb = piece.convertToFormat(QImage::Format_ARGB32);
   QImage out(argb.size(), QImage::Format_RGB888);
   for (int y = 0; y < argb.height(); ++y) {
     const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
@@ -98,9 +100,7 @@ QImage ToRgb888(const QImage& decoded) {
   return out;
 }
 
-}  // namespace
-
-bool LoadPicture(const QString& path, Format format, QImage& image, QString& error) {
+bool DecodePicture(const QString& path, Format format, QImage& decoded, QString& error) {
   QFile file(path);
   if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
     error = QStringLiteral("Cannot open file %1").arg(path);
@@ -128,14 +128,21 @@ bool LoadPicture(const QString& path, Format format, QImage& image, QString& err
     }
   }
 
-  QImage decoded;
-  if (!reader.read(&decoded) || decoded.isNull()) {
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
     const QString why = reader.errorString();
     error = isBmp ? QStringLiteral("%1: %2").arg(kNotValid, why)
                   : QStringLiteral("The picture data is damaged: %1").arg(why);
     return false;
   }
-  image = ToRgb888(decoded);
+  decoded = image;
+  return true;
+}
+
+bool LoadPicture(const QString& path, Format format, QImage& image, QString& error) {
+  QImage decoded;
+  if (!DecodePicture(path, format, decoded, error)) return false;
+  image = FlattenToRgb888(decoded, decoded.rect());
   return true;
 }
 

@@ -31,4 +31,11 @@ enum class Format { BmpOnly, AnyReadable };
 // clear message for any other damage. On failure image is left unchanged.
 bool LoadPicture(const QString& path, Format format, QImage& image, QString& error);
 
+// The two steps of LoadPicture, for a caller that needs only a part of the
+// picture. DecodePicture checks and decodes like LoadPicture but leaves the
+// image in the reader's own format; FlattenToRgb888 turns a part of it (inside
+// the image) into RGB888 with transparent areas over white.
+bool DecodePicture(const QString& path, Format format, QImage& decoded, QString& error);
+QImage FlattenToRgb888(const QImage& decoded, const QRect& part);
+
 }  // namespace picture
