@@ -1,0 +1,65 @@
+// Seams for tests: what a test cannot click or must not show.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace vcl::testing {
+
+// ---- Message boxes -----------------------------------------------------------
+
+struct Message {
+  QString text;
+  QString caption;
+  bool error = false;  // the exception box (error icon) rather than a plain box
+};
+
+// While intercepted, MessageBox and ShowException record the message, call
+// the hook (if any) and answer OK without showing anything.
+void InterceptMessages(bool on);
+const std::vector<Message>& Messages();
+void ClearMessages();
+// Called with each recorded message at the moment it would be shown.
+void SetMessageHook(std::function<void(const Message&)> hook);
+
+// ---- File dialogs --------------------------------------------------------------
+
+// The next Execute of any file dialog returns true with this name (as typed:
+// DefaultExt is still applied) without showing anything.
+void SetNextFileName(const QString& name);
+// The next Execute returns false, as when the user cancels.
+void SetNextFileCancel();
+// While intercepted, an Execute with no queued answer is cancelled instead of
+// shown.
+void InterceptFileDialogs(bool on);
+struct FileDialogRecord {
+  QString kind;  // "open", "openpicture" or "save"
+  QString filter;
+  QString defaultExt;
+};
+// Every Execute so far (shown or answered by a seam).
+const std::vector<FileDialogRecord>& FileDialogs();
+void ClearFileDialogs();
+
+// ---- Screen and data files -------------------------------------------------------
+
+// Screen->Width/Height report this size; (0, 0) returns to the real screen.
+void SetScreenSize(int width, int height);
+// FindDataFile searches only these folders, in order; an empty list returns
+// to the normal search.
+void SetDataSearchPath(const QStringList& folders);
+
+// ---- Run --------------------------------------------------------------------------
+
+// Called once the event loop of Application->Run is running with the main
+// form shown. Cleared after it has run.
+void SetRunHook(std::function<void()> hook);
+
+// Turns every interception on (messages, file dialogs) and clears the records.
+void InterceptAll();
+// Turns every seam off and clears hooks, queued answers and records.
+void ResetAll();
+
+}  // namespace vcl::testing
