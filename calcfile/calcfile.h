@@ -96,6 +96,10 @@ bool LoadTemplate(const std::string& path, ProgramTemplate& tpl);
 // Checks bytes already in memory the same way (for a template built in code).
 bool IsValidTemplate(const std::uint8_t* data, std::size_t size);
 
+// Takes a template from bytes in memory with the checks of LoadTemplate,
+// recording its key flag. On failure returns false and leaves `tpl` unchanged.
+bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl);
+
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl);
 // Copies up to 8 characters of name, padded with zero bytes, to offsets 60..67.
 void WriteName(std::string_view name, ProgramTemplate& tpl);

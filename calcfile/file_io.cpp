@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,10 +23,7 @@ bool LoadTemplate(const std::string& path, ProgramTemplate& tpl) {
   const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);
-  if (readError || !IsValidTemplate(buffer, got)) return false;
-  std::memcpy(tpl.bytes, buffer, kFileSize);
-  tpl.templateKeyFlag = tpl.bytes[kKeyFlagOffset];
-  return true;
+  return !readError && LoadTemplateBytes(buffer, got, tpl);
 }
 
 namespace {
@@ -46,10 +45,16 @@ void SplitPath(const std::string& path, std::string& folder, std::string& base) 
 int CreateTempFile(const std::string& path, std::string& tempPath) {
   std::string folder, base;
   SplitPath(path, folder, base);
-  std::random_device device;
+  // Keep the temporary name within the usual 255-byte limit of a file name.
+  if (base.size() > 200) base.resize(200);
+  // A name unlikely to exist already; O_EXCL makes a clash just try again.
+  static std::atomic<unsigned> counter{0};
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::minstd_rand names(static_cast<unsigned>(ticks) ^ (static_cast<unsigned>(::getpid()) << 16) ^
+                         counter++);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(device()));
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(names()));
     tempPath = folder + "." + base + suffix;
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;

@@ -20,6 +20,13 @@ bool IsValidTemplate(const std::uint8_t* data, std::size_t size) {
          std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
+bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl) {
+  if (!IsValidTemplate(data, size)) return false;
+  std::memcpy(tpl.bytes, data, kFileSize);
+  tpl.templateKeyFlag = tpl.bytes[kKeyFlagOffset];
+  return true;
+}
+
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl) {
   char* text = reinterpret_cast<char*>(tpl.bytes + kPictureOffset);
   for (int k = 0; k < kPlaneCount; ++k)

@@ -104,11 +104,17 @@ TEST(LoadTemplate, AcceptsAGoodFileAndKeepsItsKeyFlag) {
   EXPECT_EQ(tpl.templateKeyFlag, 'C');
 }
 
-TEST(IsValidTemplate, ChecksSizeAndSignature) {
-  const std::vector<std::uint8_t> good = GoodTemplateBytes();
+TEST(LoadTemplateBytes, ChecksLikeTheFileLoad) {
+  std::vector<std::uint8_t> good = GoodTemplateBytes();
+  good[kKeyFlagOffset] = 'C';
   EXPECT_TRUE(IsValidTemplate(good.data(), good.size()));
-  EXPECT_FALSE(IsValidTemplate(good.data(), good.size() - 1));
-  EXPECT_FALSE(IsValidTemplate(nullptr, kFileSize));
+  ProgramTemplate tpl = InUse();
+  EXPECT_FALSE(LoadTemplateBytes(good.data(), good.size() - 1, tpl));
+  EXPECT_FALSE(LoadTemplateBytes(nullptr, kFileSize, tpl));
+  EXPECT_EQ(tpl.bytes[0], 0x77);
+  ASSERT_TRUE(LoadTemplateBytes(good.data(), good.size(), tpl));
+  EXPECT_EQ(std::memcmp(tpl.bytes, good.data(), kFileSize), 0);
+  EXPECT_EQ(tpl.templateKeyFlag, 'C');
 }
 
 // ---- Writing ---------------------------------------------------------------------
@@ -149,6 +155,14 @@ TEST(WriteFileAtomically, WritesIntoTheCurrentFolderForABareName) {
   std::free(previous);
   EXPECT_TRUE(ok);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"BARE.83p"});
+}
+
+TEST(WriteFileAtomically, HandlesALongFileName) {
+  ScratchDir dir;
+  const std::string name = std::string(240, 'P') + ".83p";
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  ASSERT_TRUE(WriteFileAtomically(dir.file(name), data.data(), data.size()));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
 }
 
 // Targets that cannot be written, even by root: the folder is a regular file,

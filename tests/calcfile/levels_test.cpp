@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,14 @@ TEST(StretchToCapture, ExactlyDoublesA96By64Region) {
       ASSERT_EQ(SourceX(out[y][x]), x / 2) << "x=" << x << " y=" << y;
       ASSERT_EQ(SourceY(out[y][x]), y / 2) << "x=" << x << " y=" << y;
     }
+}
+
+TEST(StretchToCapture, GivesWhiteWithoutAPicture) {
+  auto capture = std::make_unique<Capture>();
+  std::memset(capture->rgb, 0, sizeof capture->rgb);
+  StretchToCapture(nullptr, 0, 0, 0, capture->rgb);
+  EXPECT_EQ(capture->rgb[0][0][0], 255);
+  EXPECT_EQ(capture->rgb[127][191][2], 255);
 }
 
 struct StretchCase {
