@@ -1,0 +1,28 @@
+// Building .83p files around test programs for the machine model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ti83::testing {
+
+// The machine code of a test program assembled from programs/NAME.asm.
+std::vector<std::uint8_t> AssembledProgram(const std::string& name);
+
+// Code as hexadecimal program text: two digits a byte, a newline (3Fh) after
+// every bytesPerLine bytes (none when 0), then the usual trailer.
+std::vector<std::uint8_t> HexTokens(const std::vector<std::uint8_t>& code, int bytesPerLine = 16);
+
+// Tokens written as text: '\n' stands for the newline token (3Fh), '$' for
+// End (D4h); every other character is its own code.
+std::vector<std::uint8_t> Tokens(const std::string& text);
+
+// A valid .83p file holding one program with these tokens.
+std::vector<std::uint8_t> ProgramFile(const std::vector<std::uint8_t>& tokens,
+                                      const std::string& name = "TEST", std::uint8_t type = 0x05);
+
+// Recomputes the checksum after a test changed the file.
+void FixChecksum(std::vector<std::uint8_t>& file);
+
+}  // namespace ti83::testing

@@ -1,0 +1,4 @@
+; Never ends.
+        org 9327h
+start:  di
+loop:   jr loop
