@@ -1,0 +1,510 @@
+// Runs the built quorvane-convert on pictures made here and checks the files
+// it writes (or refuses to write) and what it says.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <set>
+
+#include "calcfile/calcfile.h"
+#include "picture.h"
+
+namespace {
+
+const char kTemplateKeyFlag = '0';
+
+// A valid template: the signature, then bytes that differ from anything a
+// save writes, so a byte left alone shows.
+QByteArray MakeTemplate() {
+  QByteArray bytes(int(calcfile::kFileSize), 'x');
+  std::memcpy(bytes.data(), calcfile::kSignature, sizeof calcfile::kSignature);
+  bytes[int(calcfile::kKeyFlagOffset)] = kTemplateKeyFlag;
+  return bytes;
+}
+
+struct Result {
+  int exitCode = -1;
+  QString out, err;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A picture filled with one grey; brightness is three times the grey.
+QImage Grey(int width, int height, int grey) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(grey, grey, grey));
+  return image;
+}
+
+// Greys that fall in levels 0..4 with the default thresholds.
+constexpr int kGreyOfLevel[5] = {255, 170, 120, 60, 0};
+
+// The picture text of a file as plane characters (offsets 408..6551).
+QByteArray PictureText(const QByteArray& file) {
+  return file.mid(int(calcfile::kPictureOffset), 4 * int(calcfile::kPictureRegionLength));
+}
+
+bool ChecksumHolds(const QByteArray& file) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(file.constData());
+  return file.size() == int(calcfile::kFileSize) &&
+         calcfile::ComputeChecksum(b) ==
+             (b[calcfile::kChecksumOffset] | b[calcfile::kChecksumOffset + 1] << 8);
+}
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    WriteAll(Path("config.dat"), MakeTemplate());
+  }
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  QString Save(const QString& name, const QImage& image) {
+    EXPECT_TRUE(image.save(Path(name))) << name.toStdString();
+    return name;
+  }
+
+  // Runs the converter in the fixture's folder (or in workDir).
+  Result Run(const QStringList& args, const QString& workDir = {},
+             const QString& program = QStringLiteral(QUORVANE_CONVERT_EXE)) {
+    QProcess process;
+    process.setWorkingDirectory(workDir.isEmpty() ? dir_.path() : workDir);
+    process.start(program, args);
+    Result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+      ADD_FAILURE() << "the converter did not finish normally";
+      process.kill();
+      process.waitForFinished();
+      return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+  }
+
+  // Files in a folder, hidden ones (left-over temporary files) included.
+  QStringList Entries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+// ---- Arguments ---------------------------------------------------------------
+
+TEST_F(ConvertTest, BadArgumentsExitWithTwoAndAHint) {
+  Save("a.bmp", Grey(120, 80, 255));
+  Save("b.bmp", Grey(120, 80, 255));
+  QDir(dir_.path()).mkdir("out");
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{}, "no picture given"},
+      {{"a.bmp"}, "no output given"},
+      {{"a.bmp", "-o"}, "option '-o' needs a value"},
+      {{"a.bmp", "-o", "x.83p", "--bogus"}, "unknown option '--bogus'"},
+      {{"a.bmp", "-o", "x.83p", "-x"}, "unknown option '-x'"},
+      {{"a.bmp", "-o", "x.83p", "--name", ""}, "invalid program name ''"},
+      {{"a.bmp", "-o", "x.83p", "--name", "1PIC"}, "invalid program name '1PIC'"},
+      {{"a.bmp", "-o", "x.83p", "--name", "ABCDEFGHI"}, "invalid program name 'ABCDEFGHI'"},
+      {{"a.bmp", "-o", "x.83p", "--name", "A-B"}, "invalid program name 'A-B'"},
+      {{"a.bmp", "-o", "x.83p", "--name"}, "option '--name' needs a value"},
+      {{"a.bmp", "-o", "x.83p", "--seconds", "61"}, "--seconds must be"},
+      {{"a.bmp", "-o", "x.83p", "--seconds", "-1"}, "--seconds must be"},
+      {{"a.bmp", "-o", "x.83p", "--seconds", "ten"}, "--seconds must be"},
+      {{"a.bmp", "-o", "x.83p", "--seconds", " 5"}, "--seconds must be"},
+      {{"a.bmp", "-o", "x.83p", "--key", "escape"}, "--key must be 'enter' or 'clear'"},
+      {{"a.bmp", "-o", "x.83p", "--seconds", "5", "--key", "enter"}, "cannot be used together"},
+      {{"a.bmp", "-o", "x.83p", "--thresholds", "1,2,3"}, "--thresholds must be"},
+      {{"a.bmp", "-o", "x.83p", "--thresholds", "1,2,3,768"}, "--thresholds must be"},
+      {{"a.bmp", "-o", "x.83p", "--thresholds", "1,2,,4"}, "--thresholds must be"},
+      {{"a.bmp", "-o", "x.83p", "--region", "0,0,0,63"}, "--region must be"},
+      {{"a.bmp", "-o", "x.83p", "--region", "-1,0,95,63"}, "--region must be"},
+      {{"a.bmp", "-o", "x.83p", "--region", "0,0,95"}, "--region must be"},
+      {{"a.bmp", "-o", "x.83p", "--region", "0,0,95,63", "--entire"}, "cannot be used together"},
+      {{"a.bmp", "-o", "x.83p", "--seed", "-3"}, "--seed must be"},
+      {{"a.bmp", "-o", "x.83p", "--seed", "4294967296"}, "--seed must be"},
+      {{"a.bmp", "b.bmp", "-o", "x.83p"}, "several pictures need a folder"},
+      {{"a.bmp", "b.bmp", "-o", "out/", "--preview", "p.png"}, "--preview works with one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
+  }
+  // Nothing was written by any of them.
+  EXPECT_EQ(Entries(dir_.path()), (QStringList{"a.bmp", "b.bmp", "config.dat"}));
+  EXPECT_TRUE(Entries(Path("out")).isEmpty());
+}
+
+TEST_F(ConvertTest, HelpAndVersion) {
+  Result r = Run({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.startsWith("Usage: quorvane-convert [options] PICTURE... -o"));
+  EXPECT_TRUE(r.out.contains("--region X,Y,W,H"));
+  r = Run({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "quorvane-convert " QUORVANE_VERSION "\n");
+}
+
+// Each good option shows in the bytes of the file written.
+TEST_F(ConvertTest, GoodOptionsReachTheFile) {
+  // Left half black, right half white.
+  QImage halves = Grey(400, 300, 255);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 200; ++x) halves.setPixel(x, y, qRgb(0, 0, 0));
+  Save("halves.bmp", halves);
+  Save("white.png", Grey(100, 70, 255));
+
+  const QByteArray allBlack(6144, 'F'), allWhite(6144, '0');
+  const struct {
+    QStringList args;
+    QByteArray name;     // offsets 60..67
+    QByteArray ending;   // offsets 6555..6560
+    QByteArray picture;  // offsets 408..6551, when known
+  } cases[] = {
+      {{"halves.bmp"}, QByteArray("ZPICTURE"), "100C8" + QByteArray(1, kTemplateKeyFlag), allBlack},
+      {{"halves.bmp", "--name", "pic"}, QByteArray("PIC\0\0\0\0\0", 8), {}, {}},
+      {{"halves.bmp", "--name=Abc12345"}, "ABC12345", {}, {}},
+      {{"halves.bmp", "--seconds", "0"}, {}, "10000" + QByteArray(1, kTemplateKeyFlag), {}},
+      {{"halves.bmp", "--seconds=60"}, {}, "104B0" + QByteArray(1, kTemplateKeyFlag), {}},
+      {{"halves.bmp", "--key", "enter"}, {}, "0xxxx1", {}},
+      {{"halves.bmp", "--key=clear"}, {}, "0xxxx" + QByteArray(1, kTemplateKeyFlag), {}},
+      {{"halves.bmp", "--region", "300,100,96,64"}, {}, {}, allWhite},
+      {{"halves.bmp", "--region", "304,236,96,64"}, {}, {}, allWhite},  // flush with the corner
+      {{"halves.bmp", "--region=0,0,200,300"}, {}, {}, allBlack},
+      {{"white.png", "--thresholds", "767,767,767,767"}, {}, {}, allBlack},
+      {{"white.png", "--thresholds", "0,0,0,765"}, {}, {}, allWhite},
+      {{"white.png", "--entire"}, {}, {}, allWhite},
+      {{"white.png", "--seed", "4294967295"}, {}, {}, allWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QFile::remove(Path("out.83p"));
+    const Result r = Run(c.args + QStringList{"-o", "out.83p"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    const QByteArray file = ReadAll(Path("out.83p"));
+    ASSERT_EQ(file.size(), int(calcfile::kFileSize));
+    EXPECT_TRUE(ChecksumHolds(file));
+    if (!c.name.isEmpty()) {
+      EXPECT_EQ(file.mid(60, 8), c.name);
+    }
+    if (!c.ending.isEmpty()) {
+      EXPECT_EQ(file.mid(6555, 6), c.ending);
+    }
+    if (!c.picture.isEmpty()) {
+      EXPECT_EQ(PictureText(file), c.picture);
+    }
+  }
+}
+
+TEST_F(ConvertTest, RegionOutsideThePictureIsRefused) {
+  Save("p.bmp", Grey(120, 80, 255));
+  const Result r = Run({"p.bmp", "--region", "30,20,91,60", "-o", "out.83p"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "p.bmp: the region 30,20,91,60 does not lie inside the picture (120x80)\n");
+  EXPECT_FALSE(QFile::exists(Path("out.83p")));
+}
+
+// ---- Size limits ---------------------------------------------------------------
+
+TEST_F(ConvertTest, SizeLimitsAndTheirMessages) {
+  const QString large = "p.bmp: Too large Image (max 700x550)\n";
+  const QString small = "p.bmp: Too small Image (min 96x64)\n";
+  const struct {
+    int width, height;
+    QString messages;  // empty: accepted
+  } cases[] = {
+      {700, 550, {}},  {96, 64, {}},    {701, 550, large},        {700, 551, large},
+      {95, 64, small}, {96, 63, small}, {800, 50, large + small}, {50, 800, large + small},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    Save("p.bmp", Grey(c.width, c.height, 128));
+    QFile::remove(Path("out.83p"));
+    const Result r = Run({"p.bmp", "-o", "out.83p"});
+    EXPECT_EQ(r.exitCode, c.messages.isEmpty() ? 0 : 1);
+    EXPECT_EQ(r.err, c.messages);
+    EXPECT_EQ(QFile::exists(Path("out.83p")), c.messages.isEmpty());
+  }
+}
+
+// The file size is checked before the file is read: 10,000,000 bytes pass,
+// one more is refused.
+TEST_F(ConvertTest, FileSizeLimit) {
+  Save("p.bmp", Grey(120, 80, 255));
+  QByteArray bytes = ReadAll(Path("p.bmp"));
+  bytes.resize(int(picture::kMaxFileBytes), '\0');
+  WriteAll(Path("limit.bmp"), bytes);
+  bytes.append('\0');
+  WriteAll(Path("over.bmp"), bytes);
+
+  Result r = Run({"limit.bmp", "-o", "limit.83p"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  r = Run({"over.bmp", "-o", "over.83p"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "over.bmp: Too large Image\n");
+  EXPECT_FALSE(QFile::exists(Path("over.83p")));
+}
+
+// ---- Batches, failures, no partial files ----------------------------------------
+
+TEST_F(ConvertTest, BatchWritesTheGoodOnesAndReportsTheRest) {
+  Save("one.bmp", Grey(120, 80, 60));
+  Save("two.png", Grey(200, 100, 170));
+  Save("tiny.bmp", Grey(50, 50, 0));
+  WriteAll(Path("text.bmp"), "not a picture");
+  QDir(dir_.path()).mkdir("out");
+
+  for (const QString output : {"out/", "out"}) {  // a trailing slash or an existing folder
+    SCOPED_TRACE(output.toStdString());
+    const Result r = Run(
+        {"one.bmp", "text.bmp", "tiny.bmp", "missing.bmp", "two.png", "--seed", "7", "-o", output});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Entries(Path("out")), (QStringList{"one.83p", "two.83p"}));
+    EXPECT_TRUE(r.err.contains("text.bmp: The picture format is not supported\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("tiny.bmp: Too small Image (min 96x64)\n"));
+    EXPECT_TRUE(r.err.contains("missing.bmp: Cannot open file missing.bmp\n"));
+    EXPECT_EQ(r.err.count('\n'), 3);
+  }
+  // Each file equals a conversion of its picture alone.
+  ASSERT_EQ(Run({"two.png", "--seed", "7", "-o", "alone.83p"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("out/two.83p")), ReadAll(Path("alone.83p")));
+}
+
+TEST_F(ConvertTest, FailedWritesLeaveNoFile) {
+  Save("p.bmp", Grey(120, 80, 60));
+  Result r = Run({"p.bmp", "-o", "nowhere/out.83p"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "nowhere/out.83p: Error writing file\n");
+
+  r = Run({"p.bmp", "-o", "nowhere/"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "nowhere/p.83p: Error writing file\n");
+
+  r = Run({"p.bmp", "-o", "out.83p", "--preview", "nowhere/p.png"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "nowhere/p.png: Error writing file\n");
+  EXPECT_EQ(Entries(dir_.path()), (QStringList{"config.dat", "out.83p", "p.bmp"}));
+}
+
+// ---- Template ----------------------------------------------------------------------
+
+TEST_F(ConvertTest, MissingOrDamagedTemplate) {
+  Save("p.bmp", Grey(120, 80, 60));
+  WriteAll(Path("short.dat"), MakeTemplate().left(100));
+  QByteArray unsigned_ = MakeTemplate();
+  unsigned_[0] = '#';
+  WriteAll(Path("unsigned.dat"), unsigned_);
+  for (const QString name : {"absent.dat", "short.dat", "unsigned.dat"}) {
+    SCOPED_TRACE(name.toStdString());
+    const Result r = Run({"p.bmp", "--template", name, "-o", "out.83p"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, name + ": Error in data\n");
+    EXPECT_FALSE(QFile::exists(Path("out.83p")));
+  }
+}
+
+// Without --template: the current folder, then beside the executable, then
+// ../share/quorvane from it. A copy of the executable shows the last two.
+TEST_F(ConvertTest, TemplateLookup) {
+  Save("p.bmp", Grey(120, 80, 60));
+  QDir root(dir_.path());
+  ASSERT_TRUE(root.mkpath("inst/bin") && root.mkpath("inst/share/quorvane") && root.mkdir("cwd"));
+  const QString exe = Path("inst/bin/quorvane-convert");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_CONVERT_EXE), exe));
+  const QString picture = Path("p.bmp");
+
+  Result r = Run({picture, "-o", "a.83p"}, Path("cwd"), exe);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "config.dat: Error in data\n");
+
+  QByteArray shared = MakeTemplate();
+  shared[200] = 's';
+  WriteAll(Path("inst/share/quorvane/config.dat"), shared);
+  r = Run({picture, "-o", "a.83p", "--seed", "1"}, Path("cwd"), exe);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadAll(Path("cwd/a.83p")).at(200), 's');
+
+  QByteArray beside = MakeTemplate();
+  beside[200] = 'b';
+  WriteAll(Path("inst/bin/config.dat"), beside);
+  r = Run({picture, "-o", "b.83p", "--seed", "1"}, Path("cwd"), exe);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadAll(Path("cwd/b.83p")).at(200), 'b');
+
+  QByteArray current = MakeTemplate();
+  current[200] = 'c';
+  WriteAll(Path("cwd/config.dat"), current);
+  r = Run({picture, "-o", "c.83p", "--seed", "1"}, Path("cwd"), exe);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(ReadAll(Path("cwd/c.83p")).at(200), 'c');
+}
+
+// ---- Preview ------------------------------------------------------------------------
+
+// A 96x64 picture taken whole maps each pixel to one level cell; five
+// vertical bands give the five levels.
+TEST_F(ConvertTest, PreviewShowsTheFiveGreys) {
+  QImage bands(96, 64, QImage::Format_RGB32);
+  auto levelOfColumn = [](int x) { return x * 5 / 96; };
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int g = kGreyOfLevel[levelOfColumn(x)];
+      bands.setPixel(x, y, qRgb(g, g, g));
+    }
+  Save("bands.bmp", bands);
+  const Result r = Run({"bands.bmp", "--entire", "--preview", "bands.png", "-o", "bands.83p"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+  const QImage preview(Path("bands.png"));
+  ASSERT_EQ(preview.size(), QSize(192, 128));
+  std::set<QRgb> seen;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) {
+      const int level = levelOfColumn(x / 2);
+      const int g = calcfile::kGreyPalette[level];
+      ASSERT_EQ(preview.pixel(x, y), qRgb(g, g, g)) << x << "," << y;
+      seen.insert(preview.pixel(x, y));
+    }
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+// ---- Same results as the core's own pipeline ----------------------------------------
+
+// Noise in every grey range, so the random planes matter.
+QImage Noise(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, random() & 0xFFFFFF);
+  return image;
+}
+
+TEST_F(ConvertTest, SameSeedSameFile) {
+  Save("noise.bmp", Noise(150, 100, 1));
+  ASSERT_EQ(Run({"noise.bmp", "--seed", "99", "-o", "a.83p"}).exitCode, 0);
+  ASSERT_EQ(Run({"noise.bmp", "--seed", "99", "-o", "b.83p"}).exitCode, 0);
+  ASSERT_EQ(Run({"noise.bmp", "--seed", "100", "-o", "c.83p"}).exitCode, 0);
+  EXPECT_EQ(ReadAll(Path("a.83p")), ReadAll(Path("b.83p")));
+  EXPECT_NE(ReadAll(Path("a.83p")), ReadAll(Path("c.83p")));
+}
+
+// What the desktop tool does on a save: crop, stretch, grade, fill, written
+// here straight through the core.
+QByteArray DirectPipeline(const QString& path, const QRect& region, const int thresholds[4],
+                          std::uint32_t seed, const calcfile::ProgramSettings& settings) {
+  QImage image;
+  QString error;
+  EXPECT_TRUE(picture::LoadPicture(path, picture::Format::AnyReadable, image, error));
+  const QRect part = region.isNull() ? image.rect() : region;
+  const uchar* origin = image.constScanLine(part.y()) + 3 * part.x();
+  calcfile::RgbCapture capture;
+  calcfile::StretchToCapture(origin, part.width(), part.height(), image.bytesPerLine(), capture);
+  calcfile::LevelGrid levels;
+  calcfile::ComputeLevels(capture, thresholds, levels);
+  calcfile::ProgramTemplate tpl;
+  const QByteArray bytes = MakeTemplate();
+  std::memcpy(tpl.bytes, bytes.constData(), calcfile::kFileSize);
+  tpl.templateKeyFlag = tpl.bytes[calcfile::kKeyFlagOffset];
+  calcfile::PlaneSet planes;
+  calcfile::FillProgram(levels, seed, settings, tpl, planes);
+  return QByteArray(reinterpret_cast<const char*>(tpl.bytes), int(calcfile::kFileSize));
+}
+
+TEST_F(ConvertTest, SameFileAsTheCorePipeline) {
+  Save("noise.bmp", Noise(320, 240, 2));
+  // Half-transparent noise: the converter must flatten it over white too.
+  QImage alpha = Noise(130, 90, 3).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < alpha.height(); ++y)
+    for (int x = 0; x < alpha.width(); ++x)
+      alpha.setPixel(x, y, (alpha.pixel(x, y) & 0xFFFFFF) | uint((x * 2) & 0xFF) << 24);
+  Save("alpha.png", alpha);
+
+  calcfile::ProgramSettings keyClear;
+  keyClear.name = "EQ1";
+  keyClear.endByTime = false;
+  keyClear.keyEnter = false;
+  calcfile::ProgramSettings timed;
+  timed.seconds = 33;
+  const int custom[4] = {100, 250, 400, 700};
+  const int* defaults = calcfile::kDefaultThresholds;
+
+  const struct {
+    QStringList args;
+    QString picture;
+    QRect region;  // null: entire
+    const int* thresholds;
+    std::uint32_t seed;
+    calcfile::ProgramSettings settings;
+  } cases[] = {
+      {{"--region", "17,23,150,100", "--thresholds", "100,250,400,700", "--key", "clear", "--name",
+        "eq1", "--seed", "4242"},
+       "noise.bmp",
+       QRect(17, 23, 150, 100),
+       custom,
+       4242,
+       keyClear},
+      {{"--seed", "1"}, "noise.bmp", QRect(0, 0, 95, 63), defaults, 1, {}},
+      {{"--entire", "--seconds", "33", "--seed", "5"}, "noise.bmp", {}, defaults, 5, timed},
+      {{"--entire", "--seconds", "33", "--seed", "6"}, "alpha.png", {}, defaults, 6, timed},
+      {{"--region", "1,2,100,70", "--seconds", "33", "--seed", "6"},
+       "alpha.png",
+       QRect(1, 2, 100, 70),
+       defaults,
+       6,
+       timed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = Run(c.args + QStringList{c.picture, "-o", "out.83p"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("out.83p")),
+              DirectPipeline(Path(c.picture), c.region, c.thresholds, c.seed, c.settings));
+  }
+}
+
+// Without --seed the planes are seeded with the clock in whole seconds.
+TEST_F(ConvertTest, DefaultSeedIsTheClock) {
+  Save("noise.bmp", Noise(150, 100, 4));
+  const auto before = std::uint32_t(std::time(nullptr));
+  ASSERT_EQ(Run({"noise.bmp", "-o", "out.83p"}).exitCode, 0);
+  const auto after = std::uint32_t(std::time(nullptr));
+  const QByteArray file = ReadAll(Path("out.83p"));
+  bool matched = false;
+  for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
+    matched = file == DirectPipeline(Path("noise.bmp"), QRect(0, 0, 95, 63),
+                                     calcfile::kDefaultThresholds, seed, {});
+  EXPECT_TRUE(matched);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // for QProcess
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
