@@ -115,6 +115,8 @@ bool DecodePicture(const QString& path, Format format, QImage& decoded, QString&
   if (isBmp && !CheckBmpHeader(head, file.size(), error)) return false;
 
   QImageReader reader(&file, isBmp ? QByteArray("bmp") : QByteArray());
+  // A BMP goes straight to the built-in reader, without asking the plugins.
+  reader.setAutoDetectImageFormat(!isBmp);
   reader.setAllocationLimit(kAllocationLimitMb);
   if (!isBmp) {
     if (!reader.canRead()) {
