@@ -250,6 +250,29 @@ TEST(DarkFraction, WindowIsClippedToTheRun) {
   EXPECT_DOUBLE_EQ(r.DarkFraction(0, 0), expected);
 }
 
+TEST(DarkFraction, FourPlanesGiveQuarterSteps) {
+  RunOptions budget;
+  budget.maxTStates = 2 * 6'000'000;
+  const RunResult r = RunProgram("grey", budget);
+  ASSERT_EQ(r.reason, EndReason::Returned);
+  ASSERT_EQ(r.planeStarts.size(), 41u);  // 40 planes and the exit clear
+  const std::vector<std::uint64_t> planes(r.planeStarts.begin(), r.planeStarts.end() - 1);
+  const PeriodStats s = IntervalStats(planes);
+  EXPECT_EQ(s.min, s.max);  // every plane takes the same code path
+  EXPECT_TRUE(r.exit.Problems().empty()) << r.exit.Problems()[0];
+  EXPECT_EQ(r.lcdViolations, 0);
+
+  // Over whole grey cycles each byte column is dark level/4 of the time.
+  RunOptions options = budget;
+  options.windowStart = r.planeStarts[4];
+  options.windowEnd = r.planeStarts[36];
+  const RunResult w = RunProgram("grey", options);
+  const int levels[12] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1};
+  for (int y : {0, 31, 63})
+    for (int x = 0; x < 96; x += 3)
+      EXPECT_NEAR(w.DarkFraction(x, y), levels[x / 8] / 4.0, 1e-3) << x << "," << y;
+}
+
 TEST(IntervalStats, MinMedianMax) {
   const PeriodStats s = IntervalStats({0, 100, 250, 300, 500});
   EXPECT_EQ(s.count, 4u);

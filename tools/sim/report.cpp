@@ -1,0 +1,181 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+namespace {
+
+using ti83::kClockHz;
+
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
+std::string Seconds(std::uint64_t t) {
+  return Format("%.3f s", t / kClockHz);
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+}  // namespace
+
+PlaneFigures AnalysePlanes(const ti83::RunResult& run) {
+  PlaneFigures f;
+  f.starts = run.planeStarts;
+  // A program that returns clears the screen on its way out, starting at the
+  // top-left byte again: that start begins no plane.
+  if (run.reason == ti83::EndReason::Returned && !f.starts.empty()) {
+    f.starts.pop_back();
+    f.exitClearDropped = true;
+  }
+  f.period = ti83::IntervalStats(f.starts);
+  if (f.period.median > 0) f.cycleHz = kClockHz / (4.0 * f.period.median);
+  f.cycles = static_cast<int>(f.period.count / 4);
+  if (f.cycles > 0) {
+    std::array<double, 4> sum{};
+    for (int i = 0; i < 4 * f.cycles; ++i)
+      sum[i % 4] += static_cast<double>(f.starts[i + 1] - f.starts[i]);
+    double total = 0;
+    for (double s : sum) total += s;
+    for (int k = 0; k < 4; ++k) f.shares[k] = sum[k] / total;
+    const auto [lo, hi] = std::minmax_element(f.shares.begin(), f.shares.end());
+    f.shareSpread = (*hi - *lo) / 0.25;
+  }
+  return f;
+}
+
+bool RunIsSound(const ti83::RunResult& run) {
+  return run.reason == ti83::EndReason::Returned && run.exit.Problems().empty() &&
+         run.lcdViolations == 0 && run.lcdForbiddenCommands == 0 && run.keypadEarlyReads == 0 &&
+         run.strayWriteCount == 0;
+}
+
+void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
+                 const ti83::RunResult& run, const PlaneFigures& f) {
+  out << "program:       " << o.file << " (" << codeBytes << " bytes of code at 9327h)\n";
+  out << "settings:      budget " << Format("%g", o.seconds) << " s, timer "
+      << Format("%g", o.timerHz) << " Hz, LCD gap " << o.lcdGap << " T-states";
+  for (const ti83::KeyPress& k : o.keys)
+    out << ", key " << ti83::KeyGroup(k.key) << "/" << ti83::KeyBit(k.key) << " at "
+        << Seconds(k.pressAt);
+  out << "\n";
+
+  out << "ended:         ";
+  switch (run.reason) {
+    case ti83::EndReason::Returned:
+      out << "returned";
+      break;
+    case ti83::EndReason::TimedOut:
+      out << "never ended (budget used up)";
+      break;
+    case ti83::EndReason::Error:
+      out << "error: " << run.error;
+      break;
+  }
+  out << " at " << Grouped(run.endTState) << " T-states (" << Seconds(run.endTState)
+      << " at 6 MHz)\n";
+
+  if (f.period.count == 0) {
+    out << "plane period:  fewer than two full-screen writes\n";
+  } else {
+    out << "plane period:  min " << Grouped(f.period.min) << ", median " << Grouped(f.period.median)
+        << ", max " << Grouped(f.period.max) << " T-states over " << f.period.count << " periods"
+        << (f.exitClearDropped ? " (exit clear left out)" : "") << "\n";
+    out << "grey cycle:    " << Format("%.2f", f.cycleHz) << " Hz (4 planes a cycle), "
+        << Format("%.2f", 1000.0 * f.period.median / kClockHz) << " ms a plane\n";
+    if (f.cycles > 0)
+      out << "plane shares:  " << Format("%.3f%%", 100 * f.shares[0]) << " "
+          << Format("%.3f%%", 100 * f.shares[1]) << " " << Format("%.3f%%", 100 * f.shares[2])
+          << " " << Format("%.3f%%", 100 * f.shares[3]) << " over " << f.cycles
+          << " whole cycles, spread " << Format("%.3f%%", 100 * f.shareSpread) << "\n";
+  }
+  const bool periodMet = f.period.count > 0 && f.period.max <= kTargetPlanePeriod;
+  const bool sharesMet = f.cycles > 0 && f.shareSpread <= kTargetShareSpread;
+  out << "benchmark:     plane period max " << Grouped(f.period.max)
+      << " <= " << Grouped(kTargetPlanePeriod) << " T-states: " << Verdict(periodMet)
+      << "; four planes equal within 1%: " << Verdict(sharesMet) << "\n";
+
+  out << "LCD:           " << run.lcdViolations << " accesses too soon, "
+      << run.lcdForbiddenCommands << " forbidden commands\n";
+  out << "keypad:        " << run.keypadEarlyReads << " reads before the lines settled\n";
+  out << "interrupts:    " << run.interruptsTaken << " taken\n";
+  out << "stray writes:  " << run.strayWriteCount << "\n";
+  for (const ti83::StrayWrite& s : run.strayWrites)
+    out << "               " << Hex(s.value, 2) << " to " << Hex(s.address, 4) << " by "
+        << Hex(s.pc, 4) << " at " << Grouped(s.tState) << "\n";
+
+  const ti83::ExitState& e = run.exit;
+  out << "exit state:    IY=" << Hex(e.iy, 4) << " SP=" << Hex(e.sp, 4) << " IM " << e.interruptMode
+      << (e.iff1 ? " EI" : " DI") << " port03=" << Hex(e.port03, 2)
+      << " port04=" << Hex(e.port04, 2) << " (found " << Hex(e.port04Initial, 2)
+      << ") onInterrupt=" << e.onInterruptFlag << "\n";
+  out << "               LCD " << (e.lcd8Bit ? "8-bit" : "6-bit")
+      << (e.lcdRowIncrement ? ", row auto-increment" : ", not row auto-increment")
+      << (e.lcdOn ? ", on" : ", off") << ", start row " << e.lcdStartRow << ", contrast "
+      << e.lcdContrast << (e.screenClear ? ", screen clear" : ", screen NOT clear") << "\n";
+  const std::vector<std::string> problems = e.Problems();
+  if (run.reason != ti83::EndReason::Returned) {
+    out << "problems:      (the program did not return)\n";
+  } else if (problems.empty()) {
+    out << "problems:      none, the calculator is left sound\n";
+  } else {
+    for (const std::string& p : problems) out << "problem:       " << p << "\n";
+  }
+}
+
+std::pair<std::uint64_t, std::uint64_t> PictureWindow(const Options& o, const ti83::RunResult& run,
+                                                      const PlaneFigures& f) {
+  if (o.window)
+    return {static_cast<std::uint64_t>(o.window->first * kClockHz),
+            static_cast<std::uint64_t>(o.window->second * kClockHz)};
+  // End where the exit clear began, or where the run ended.
+  const std::uint64_t end = f.exitClearDropped ? run.planeStarts.back() : run.endTState;
+  const auto span = static_cast<std::uint64_t>(o.greySeconds * kClockHz);
+  const std::uint64_t from = end > span ? end - span : 0;
+  // Whole grey cycles, ending at the last plane start at or before `end`.
+  const std::vector<std::uint64_t>& s = run.planeStarts;
+  int k = static_cast<int>(s.size()) - 1;
+  while (k >= 0 && s[k] > end) --k;
+  int j = k;
+  while (j - 4 >= 0 && s[j - 4] >= from) j -= 4;
+  if (k >= 0 && j < k) return {s[j], s[k]};
+  return {from, end};
+}
+
+std::vector<std::uint8_t> ScreenPicture(const ti83::RunResult& run, int scale) {
+  // An LCD pixel goes from a light grey-green background to near black.
+  constexpr double kLight = 208, kDark = 24;
+  const int w = ti83::kScreenWidth * scale, h = ti83::kScreenHeight * scale;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dark = run.DarkFraction(x / scale, y / scale);
+      grey[static_cast<std::size_t>(y) * w + x] =
+          static_cast<std::uint8_t>(std::lround(kLight - (kLight - kDark) * dark));
+    }
+  return grey;
+}
+
+}  // namespace sim
