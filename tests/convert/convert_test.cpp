@@ -145,6 +145,7 @@ TEST_F(ConvertTest, BadArgumentsExitWithTwoAndAHint) {
       {{"a.bmp", "-o", "x.83p", "--seed", "4294967296"}, "--seed must be"},
       {{"a.bmp", "b.bmp", "-o", "x.83p"}, "several pictures need a folder"},
       {{"a.bmp", "b.bmp", "-o", "out/", "--preview", "p.png"}, "--preview works with one"},
+      {{"a.bmp", "sub/a.png", "-o", "out/"}, "'a.bmp' and 'sub/a.png' would both be written"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -51,6 +51,7 @@ class PictureTest : public QObject {
   void absurdSizeRefusedBeforeDecoding();
   void anyReadableDecodesPngOverWhite();
   void failureLeavesImageUnchanged();
+  void flattensOnlyThePartAsked();
 
  private:
   QTemporaryDir temp_;
@@ -222,6 +223,22 @@ void PictureTest::failureLeavesImageUnchanged() {
   QVERIFY(!LoadPicture(temp_.filePath("none.bmp"), Format::BmpOnly, image, error));
   QCOMPARE(image.size(), QSize(3, 3));
   QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+// A part of a decoded picture comes out as the same pixels LoadPicture gives.
+void PictureTest::flattensOnlyThePartAsked() {
+  for (const QString name : {"rgb24.bmp", "pal4.bmp", "rgb16-565.bmp"}) {
+    const QString path = kSuite + "/g/" + name;
+    QImage decoded, whole;
+    QString error;
+    QVERIFY(picture::DecodePicture(path, Format::BmpOnly, decoded, error));
+    QVERIFY(LoadPicture(path, Format::BmpOnly, whole, error));
+    const QRect part(10, 5, 95, 40);
+    const QImage piece = picture::FlattenToRgb888(decoded, part);
+    QCOMPARE(piece.format(), QImage::Format_RGB888);
+    QCOMPARE(piece, whole.copy(part));
+    QCOMPARE(picture::FlattenToRgb888(decoded, decoded.rect()), whole);
+  }
 }
 
 QTEST_GUILESS_MAIN(PictureTest)

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <charconv>
 #include <string>
 
@@ -132,6 +133,18 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
     return bad("several pictures need a folder as output (-o DIR/)");
   if (options.pictures.size() > 1 && !options.preview.isEmpty())
     return bad("--preview works with one picture only");
+  // In a folder, two pictures of one name would overwrite each other's file.
+  if (options.outputIsFolder) {
+    QHash<QString, QString> firstOfName;
+    for (const QString& picture : options.pictures) {
+      const QString name = QFileInfo(picture).completeBaseName();
+      const auto earlier = firstOfName.constFind(name);
+      if (earlier != firstOfName.constEnd())
+        return bad(QStringLiteral("'%1' and '%2' would both be written to %3.83p")
+                       .arg(*earlier, picture, name));
+      firstOfName.insert(name, picture);
+    }
+  }
   return Command::Convert;
 }
 
