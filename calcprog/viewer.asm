@@ -1,0 +1,146 @@
+; Quorvane picture viewer for the TI-83, run with Send(9prgmNAME.
+;
+; The OS decodes the program's hexadecimal text to bytes at 9327h and runs
+; them. This code takes the first 168 decoded bytes; the four picture planes
+; (768 bytes each: 12 bytes a row, 64 rows, leftmost pixel in bit 7, set bit
+; dark) follow it, then the ending settings that the desktop tool patches:
+;
+;   TAIL      template byte, unused
+;   ENDING    00h: end on a key, 01h: end after the time count
+;   COUNT     time count, big-endian, 20 counts a second
+;   KEYFLAG   10h: the Enter key, anything else: the Clear key
+;
+; Grey comes from showing the planes in turn, each for exactly PERIOD
+; T-states, so that a pixel set in n planes is dark n/4 of the time. Every
+; path through one plane takes the same number of T-states: interrupts are
+; off, and the key check and the time bookkeeping never branch until the
+; program ends. With PERIOD = 52,500 T-states, one count (300,000 T-states
+; at 6 MHz) is 40 budget units and one plane costs 7 of them.
+;
+; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
+; auto-increment, at least 66 T-states between any two accesses. No ROM
+; calls are made; on return the LCD is clear, the keypad deselected,
+; interrupts enabled and the ON-break flag cleared.
+
+USERMEM:	equ 0x9327
+CODEROOM:	equ 168			; decoded bytes before the planes
+PLANES:		equ USERMEM + CODEROOM	; 93CFh, plane k at PLANES + 300h*k
+TAIL:		equ PLANES + 4*768	; 9FCFh
+ENDING:		equ TAIL + 1
+COUNT:		equ TAIL + 2
+KEYFLAG:	equ TAIL + 4
+
+LCDCMD:		equ 0x10
+LCDDATA:	equ 0x11
+KEYPAD:		equ 0x01
+KEYGROUP:	equ 0xFD		; Enter is bit 0, Clear bit 6
+ENTERBIT:	equ 0x01
+CLEARBIT:	equ 0x40
+UNITS:		equ 7			; budget units a plane costs
+
+	org USERMEM
+
+start:
+	di
+	ld a,0x05		; row auto-increment
+	out (LCDCMD),a
+	ld a,KEYGROUP		; the only group read; stays selected
+	out (KEYPAD),a
+	exx			; alternate set: the plane copy
+	ld hl,PLANES		; HL' = plane to show next
+	ld de,12		; DE' = one LCD row of a plane
+	exx
+	; Main set: HL = time budget, DE = units a plane costs, C = key bit.
+	ld de,0			; key ending: the budget never runs down
+	ld a,0x01		; 8-bit data
+	out (LCDCMD),a
+	ld a,(KEYFLAG)
+	cp 0x10
+	ld c,CLEARBIT
+	jr nz,keychosen
+	ld c,ENTERBIT
+keychosen:
+	ld a,(ENDING)
+	rra
+	ld a,0x80		; row 0; rows wrap at 64, so it stays aligned
+	out (LCDCMD),a
+	jr nc,frame		; key ending
+	ld c,e			; time ending: no key ends it
+	ld hl,(COUNT)		; L = high byte, H = low byte
+	ld d,l
+	ld e,h
+	ld h,d
+	ld l,e			; HL = DE = count
+	add hl,hl
+	add hl,hl
+	add hl,de		; 5 * count
+	add hl,hl
+	dec hl			; 10 * count - 1: wraps for count 0
+	add hl,hl
+	add hl,hl		; 40 * count - 4, carry only for count 0
+	jr c,exit
+	ld de,UNITS
+	; The budget is one plane short of the count, since clearing the screen
+	; at the end takes about a plane's time, and rounds to the nearest plane.
+
+frame:
+	in a,(KEYPAD)
+	cpl			; pressed keys as 1 bits
+	and c
+	jr nz,exit
+	sbc hl,de		; carry is clear after AND
+	jr c,exit
+	ld a,i			; delay: a plane takes exactly 52,500 T-states
+	exx
+	call copy		; HL' = next plane + 11
+	ld a,h			; after the last plane (9Fxxh) wrap to the first
+	add a,0x100-0x9F
+	sbc a,a
+	and 0x93-0x9F
+	add a,h
+	ld h,a
+	ld l,PLANES & 0xFF
+	exx
+	jr frame
+
+exit:
+	xor a			; every byte sent from now on is 0
+	ld (mask+1),a
+	call copy		; clear the screen
+	ei
+	ld a,0xFF		; any pending interrupt is served here
+	out (KEYPAD),a
+	res 4,(iy+9)		; no ERR:BREAK for an ON press
+	ret
+
+; Sends one plane, HL = its first byte, DE = 12, to the LCD in 12 columns of
+; 64 rows. Returns HL = first byte + 768 + 11. Uses A, BC.
+copy:
+	ld c,0x20		; column command
+	dec l
+	push hl
+column:
+	ld a,c
+	out (LCDCMD),a
+	inc c
+	pop hl
+	inc l			; next column of the plane
+	push hl
+	ld b,64
+	nop			; delay
+row:
+	ld a,(de)		; delay
+	ld a,(hl)
+mask:
+	and 0xFF
+	out (LCDDATA),a
+	add hl,de
+	ld a,(de)		; delay
+	nop
+	djnz row
+	ld a,c
+	cp 0x2C
+	jr nz,column
+	pop bc
+	ret
+end:
