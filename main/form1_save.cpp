@@ -1,0 +1,46 @@
+// File > Save: the picture as four random grey planes, the name and the
+// ending are patched into the template, which is then written as a .83p file.
+#include <QFile>
+#include <cstring>
+#include <ctime>
+
+#include "main/form1.h"
+
+using namespace vcl;
+
+void TForm1::Save1Click(TObject* /*Sender*/) {
+  if (!ImageLoaded) {
+    MessageBox(Handle(), QStringLiteral("No image loaded"), QStringLiteral("Error"), MB_OK);
+    return;
+  }
+  // A name the calculator would not accept makes a program that cannot be
+  // run, so it is refused before anything is asked or written.
+  if (!calcfile::IsValidProgramName(Edit1->Text().toStdString())) {
+    MessageBox(Handle(), QStringLiteral("Invalid name"), QString(), MB_OK);
+    return;
+  }
+  if (!SaveDialog->Execute()) return;
+  WriteProgramFile();
+}
+
+void TForm1::WriteProgramFile() {
+  // The clock in whole seconds: two saves within one second give the same planes.
+  const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+
+  std::memset(ProgramName, 0, sizeof ProgramName);
+  const QByteArray name = Edit1->Text().toLatin1().left(calcfile::kMaxNameLength);
+  std::memcpy(ProgramName, name.constData(), static_cast<std::size_t>(name.size()));
+
+  calcfile::ProgramSettings settings;
+  settings.name = ProgramName;
+  settings.endByTime = EndByTime;
+  settings.seconds = Seconds;
+  settings.keyEnter = KeyEnter;
+  calcfile::FillProgram(Levels, seed, settings, ProgramTemplate, Planes);
+
+  // Written beside the target and renamed over it, so a failed save never
+  // leaves an existing file truncated.
+  const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
+  if (!calcfile::WriteFileAtomically(path, ProgramTemplate.bytes, calcfile::kFileSize))
+    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+}
