@@ -51,6 +51,9 @@ int KeyGroup(Key key) {
 int KeyBit(Key key) {
   return Info(key).bit;
 }
+const char* KeyName(Key key) {
+  return Info(key).name;
+}
 
 bool KeyFromName(const std::string& name, Key* key) {
   for (const KeyInfo& k : kKeys)

@@ -35,6 +35,7 @@ int KeyGroup(Key key);
 int KeyBit(Key key);
 // "enter", "clear", "up", "down", "left", "right", "add", ... ; false if unknown.
 bool KeyFromName(const std::string& name, Key* key);
+const char* KeyName(Key key);
 
 // A key held down from pressAt up to (not including) releaseAt, in T-states.
 struct KeyPress {
@@ -63,8 +64,9 @@ enum class EndReason {
   Error,     // unsupported ROM call, HALT that never wakes, ...
 };
 
-// A memory write outside the decoded program, the stack, the scratch buffers
-// and the flag byte (IY+9).
+// A memory write outside the decoded program, the stack below the OS's frame
+// (FE6Fh up to the return address at kInitialSP - 1), the scratch buffers
+// plotSScreen, saveSScreen, statVars and textShadow, and the flag byte (IY+9).
 struct StrayWrite {
   std::uint16_t address = 0;
   std::uint8_t value = 0;

@@ -50,11 +50,13 @@ Machine::Machine(const std::vector<std::uint8_t>& program, const RunOptions& opt
   // What a program may write: itself, the stack, the scratch buffers, and the
   // flag byte (IY+9) that it must leave with onInterrupt clear.
   memory_.Allow(kUserMem, program.size());
-  memory_.Allow(0xFE6F, 0x10000 - 0xFE6F);  // hardware stack
-  memory_.Allow(0x8E29, 768);               // plotSScreen
-  memory_.Allow(0x8265, 768);               // saveSScreen
-  memory_.Allow(0x858F, 531);               // statVars
-  memory_.Allow(0x80C9, 128);               // textShadow
+  // The hardware stack below the OS's own frame; the return address may be
+  // popped and pushed again.
+  memory_.Allow(0xFE6F, kInitialSP - 0xFE6F);
+  memory_.Allow(0x8E29, 768);  // plotSScreen
+  memory_.Allow(0x8265, 768);  // saveSScreen
+  memory_.Allow(0x858F, 531);  // statVars
+  memory_.Allow(0x80C9, 128);  // textShadow
   memory_.Allow(kFlagsIY + 9, 1);
 
   // The OS's CALL: the return address on the stack.

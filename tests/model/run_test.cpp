@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         EndingCase{"halt", EndReason::Error, "HALT", "interrupts are disabled", 0, 0},
         EndingCase{"romcall", EndReason::Error, "4755h (_ClrLCDFull)", "SP is", 0, 0},
-        EndingCase{"stray", EndReason::Returned, nullptr, nullptr, 2, 0},
+        EndingCase{"stray", EndReason::Returned, nullptr, nullptr, 3, 0},
         EndingCase{"fastlcd", EndReason::Returned, nullptr, "screen not cleared", 0, 2}));
 
 TEST(Ending, HaltWithInterruptsOffStopsAtOnce) {
@@ -106,11 +106,12 @@ TEST(Ending, CleanProgramLeavesTheOsState) {
 
 TEST(Ending, StrayWritesNameAddressAndWriter) {
   const RunResult r = RunProgram("stray");
-  ASSERT_EQ(r.strayWrites.size(), 2u);
+  ASSERT_EQ(r.strayWrites.size(), 3u);
   EXPECT_EQ(r.strayWrites[0].address, 0x8000);
   EXPECT_EQ(r.strayWrites[0].value, 0x42);
   EXPECT_EQ(r.strayWrites[0].pc, 0x9329);       // after the two-byte ld a,42h
   EXPECT_EQ(r.strayWrites[1].address, 0x4000);  // ROM: ignored, but still a stray
+  EXPECT_EQ(r.strayWrites[2].address, 0xFFFA);
 }
 
 TEST(Ending, TooFastLcdWritesAreLost) {
@@ -205,6 +206,15 @@ TEST(Im1, OsHandlerAcknowledgesTheTimer) {
   EXPECT_EQ(r.interruptsTaken, 3);
   EXPECT_EQ(r.strayWriteCount, 0);
   EXPECT_TRUE(r.exit.Problems().empty()) << r.exit.Problems()[0];
+}
+
+TEST(Im1, HaltWaitsForTheNextTick) {
+  const RunResult r = RunProgram("haltwait");  // three HALTs with interrupts on
+  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
+  EXPECT_EQ(r.interruptsTaken, 3);
+  const std::uint64_t thirdTick = 3 * 6'000'000 / 110;
+  EXPECT_GE(r.endTState, thirdTick);
+  EXPECT_LT(r.endTState, thirdTick + 150);  // the handler and the RET
 }
 
 TEST(Im1, BadIyStopsTheRunAtTheFirstTick) {

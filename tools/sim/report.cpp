@@ -78,8 +78,7 @@ void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
   out << "settings:      budget " << Format("%g", o.seconds) << " s, timer "
       << Format("%g", o.timerHz) << " Hz, LCD gap " << o.lcdGap << " T-states";
   for (const ti83::KeyPress& k : o.keys)
-    out << ", key " << ti83::KeyGroup(k.key) << "/" << ti83::KeyBit(k.key) << " at "
-        << Seconds(k.pressAt);
+    out << ", " << ti83::KeyName(k.key) << " at " << Seconds(k.pressAt);
   out << "\n";
 
   out << "ended:         ";

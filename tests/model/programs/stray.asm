@@ -4,4 +4,6 @@ start:  ld a,42h
         ld (8000h),a
         ld (4000h),a
         ld (8E29h),a
+        ld (0FFFAh),a           ; the OS's stack frame above the return address
+        ld (0FE6Fh),a
         ret
