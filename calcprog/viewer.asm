@@ -19,8 +19,9 @@
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
 ; auto-increment, at least 66 T-states between any two accesses. No ROM
-; calls are made; on return the LCD is clear, the keypad deselected,
-; interrupts enabled and the ON-break flag cleared.
+; calls are made. A key ending clears the screen at once and returns when the
+; key is let go; on return the LCD is clear, the keypad deselected, interrupts
+; enabled and the ON-break flag cleared.
 
 USERMEM:	equ 0x9327
 CODEROOM:	equ 168			; decoded bytes before the planes
@@ -106,7 +107,14 @@ frame:
 exit:
 	xor a			; every byte sent from now on is 0
 	ld (mask+1),a
+	push bc
 	call copy		; clear the screen
+	pop bc
+release:			; wait until the key ending the program is let go,
+	in a,(KEYPAD)		; or the OS takes it for a new press (Enter would
+	cpl			; run the program again)
+	and c
+	jr nz,release
 	ei
 	ld a,0xFF		; any pending interrupt is served here
 	out (KEYPAD),a

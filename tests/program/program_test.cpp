@@ -4,12 +4,14 @@
 // sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,10 @@ struct TimeCase {
   const char* keyHeld;  // a key held all along, which a timed program ignores
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) {
+  *os << c.seconds << " s" << (c.keyHeld ? std::string(", ") + c.keyHeld + " held" : "");
+}
+
 class TimeEnd : public ProgramRun, public ::testing::WithParamInterface<TimeCase> {};
 
 TEST_P(TimeEnd, ReturnsAfterTheChosenTime) {
@@ -208,14 +214,35 @@ INSTANTIATE_TEST_SUITE_P(Table, TimeEnd,
 
 // ---- Key endings -----------------------------------------------------------------------
 
+constexpr std::uint64_t kPressAt = kSecond / 2;
+constexpr std::uint64_t kHold = kSecond / 10;    // how long a key stays down
+constexpr std::uint64_t kReleaseLatency = 1000;  // T-states from letting go to the return
+
+// Checks a run that a key press ended: the picture stops (the screen is
+// cleared) within one grey cycle of the press, and the program returns as soon
+// as the key is let go, so the OS does not see the key as a new press.
+void ExpectEndedByKey(const RunResult& r, std::uint64_t pressAt, std::uint64_t releaseAt) {
+  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
+  ASSERT_FALSE(r.planeStarts.empty());
+  EXPECT_GE(r.planeStarts.back(), pressAt);
+  EXPECT_LE(r.planeStarts.back() - pressAt, kGreyCycle) << "the picture went on after the press";
+  // The screen is cleared (one pass, shorter than a plane period) before the
+  // program looks for the release.
+  const std::uint64_t cleared = r.planeStarts.back() + kMaxPlanePeriod;
+  EXPECT_GE(r.endTState, releaseAt);
+  EXPECT_LE(r.endTState, std::max(releaseAt, cleared) + kReleaseLatency);
+}
+
 struct KeyCase {
   const char* name;
   bool enterChosen;
-  const char* pressed;  // held from kPressAt on
+  const char* pressed;  // held from kPressAt for kHold
   bool ends;
 };
 
-constexpr std::uint64_t kPressAt = kSecond / 2;
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyEnd : public ProgramRun, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -224,12 +251,10 @@ TEST_P(KeyEnd, EndsOnlyOnTheChosenKey) {
   Save(KeyEnding(c.enterChosen));
   Key key;
   ASSERT_TRUE(ti83::KeyFromName(c.pressed, &key));
-  const RunResult r = Run(kPressAt + kSecond / 2, {{key, kPressAt, UINT64_MAX}});
+  const RunResult r = Run(kPressAt + kSecond / 2, {{key, kPressAt, kPressAt + kHold}});
   ExpectClean(r);
   if (c.ends) {
-    ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
-    EXPECT_GE(r.endTState, kPressAt);
-    EXPECT_LE(r.endTState - kPressAt, kGreyCycle);
+    ExpectEndedByKey(r, kPressAt, kPressAt + kHold);
   } else {
     EXPECT_EQ(r.reason, EndReason::TimedOut);
   }
@@ -258,22 +283,32 @@ TEST_F(ProgramRun, AllArrowsHeldEndNeitherKeyProgram) {
   }
 }
 
-TEST_F(ProgramRun, ClearSaveAfterAnEnterSaveWaitsForClear) {
+TEST_F(ProgramRun, KeyStillHeldKeepsTheScreenClearAndTheProgramWaiting) {
   Save(KeyEnding(true));
-  Save(KeyEnding(false));  // the same template, patched again in place
-  RunResult r = Run(kPressAt + kSecond / 2, {{Key::Enter, kPressAt, UINT64_MAX}});
-  EXPECT_EQ(r.reason, EndReason::TimedOut) << "Enter ended a Clear program";
-  r = Run(kPressAt + kSecond / 2, {{Key::Clear, kPressAt, UINT64_MAX}});
-  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
+  const RunResult r = Run(2 * kSecond, {{Key::Enter, kPressAt, UINT64_MAX}});
+  EXPECT_EQ(r.reason, EndReason::TimedOut);
+  EXPECT_TRUE(r.exit.screenClear);
+  ASSERT_FALSE(r.planeStarts.empty());
+  EXPECT_LE(r.planeStarts.back() - kPressAt, kGreyCycle);
   ExpectClean(r);
 }
 
-TEST_F(ProgramRun, KeyReleasedBeforeTheProgramLooksAgainIsStillSeen) {
-  // A key held for one plane period is caught by the next check at the latest.
+TEST_F(ProgramRun, ClearSaveAfterAnEnterSaveWaitsForClear) {
+  Save(KeyEnding(true));
+  Save(KeyEnding(false));  // the same template, patched again in place
+  RunResult r = Run(kPressAt + kSecond / 2, {{Key::Enter, kPressAt, kPressAt + kHold}});
+  EXPECT_EQ(r.reason, EndReason::TimedOut) << "Enter ended a Clear program";
+  r = Run(kPressAt + kSecond / 2, {{Key::Clear, kPressAt, kPressAt + kHold}});
+  ExpectEndedByKey(r, kPressAt, kPressAt + kHold);
+  ExpectClean(r);
+}
+
+TEST_F(ProgramRun, ShortestPressIsStillSeen) {
+  // A key down for one plane period is caught by the next check at the latest.
   Save(KeyEnding(true));
   const RunResult r = Run(kSecond, {{Key::Enter, kPressAt, kPressAt + kMaxPlanePeriod}});
-  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
-  EXPECT_LE(r.endTState - kPressAt, kGreyCycle);
+  ExpectEndedByKey(r, kPressAt, kPressAt + kMaxPlanePeriod);
+  ExpectClean(r);
 }
 
 // ---- The packer --------------------------------------------------------------------------
