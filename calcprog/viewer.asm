@@ -79,10 +79,11 @@ keychosen:
 	dec hl			; 10 * count - 1: wraps for count 0
 	add hl,hl
 	add hl,hl		; 40 * count - 4, carry only for count 0
-	jr c,exit
+	jr c,exit		; count 0: clear the screen and return at once
 	ld de,UNITS
-	; The budget is one plane short of the count, since clearing the screen
-	; at the end takes about a plane's time, and rounds to the nearest plane.
+	; The frames shown, floor((40 * count - 4) / 7), and the final clearing
+	; pass, about one plane long, add up to the count rounded to the nearest
+	; plane period.
 
 frame:
 	in a,(KEYPAD)
@@ -91,18 +92,21 @@ frame:
 	jr nz,exit
 	sbc hl,de		; carry is clear after AND
 	jr c,exit
-	ld a,i			; delay: a plane takes exactly 52,500 T-states
+	ld a,i			; delay (9 T-states), see below
 	exx
 	call copy		; HL' = next plane + 11
-	ld a,h			; after the last plane (9Fxxh) wrap to the first
-	add a,0x100-0x9F
-	sbc a,a
-	and 0x93-0x9F
+	ld a,h			; past the last plane (H' = 9Fh) go back to the
+	add a,0x100-0x9F	; first, without a branch: carry only for 9Fh,
+	sbc a,a			; then A = FFh
+	and 0x93-0x9F		; and -0Ch
 	add a,h
 	ld h,a
 	ld l,PLANES & 0xFF
 	exx
 	jr frame
+	; One pass through frame takes exactly 52,500 T-states on every path:
+	; 768 bytes at 67 T-states, 12 column changes, and this bookkeeping. The
+	; instructions marked "delay" make up the sum; the tests measure it.
 
 exit:
 	xor a			; every byte sent from now on is 0
@@ -122,7 +126,8 @@ release:			; wait until the key ending the program is let go,
 	ret
 
 ; Sends one plane, HL = its first byte, DE = 12, to the LCD in 12 columns of
-; 64 rows. Returns HL = first byte + 768 + 11. Uses A, BC.
+; 64 rows; the rows wrap back to row 0 after each column. Returns HL = first
+; byte + 768 + 11. Uses A, BC. LCD accesses come 67 or more T-states apart.
 copy:
 	ld c,0x20		; column command
 	dec l
