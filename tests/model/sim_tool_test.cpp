@@ -1,0 +1,139 @@
+// quorvane-sim run as a user runs it: on program files written to a scratch
+// folder, checking its exit status, its report and its picture.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model_support.h"
+
+namespace ti83 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvane-sim-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+ToolRun RunTool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command = std::string(QUORVANE_SIM) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string WriteProgram(const ScratchFolder& folder, const std::string& program) {
+  const std::string path = folder.File(program + ".83p");
+  const std::vector<std::uint8_t> file =
+      testing::ProgramFile(testing::HexTokens(testing::AssembledProgram(program)));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return path;
+}
+
+struct ToolCase {
+  const char* what;
+  const char* program;  // nullptr: no file
+  const char* arguments;
+  int status;
+  std::vector<const char*> output;  // each must appear in the output
+};
+
+class SimTool : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(SimTool, ReportsTheRun) {
+  const ToolCase& c = GetParam();
+  ScratchFolder folder;
+  const std::string file = c.program ? WriteProgram(folder, c.program) : "";
+  const ToolRun run = RunTool(std::string(c.arguments) + " " + file);
+  EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+  for (const char* part : c.output)
+    EXPECT_NE(run.output.find(part), std::string::npos) << c.what << ": no \"" << part << "\"\n"
+                                                        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimTool,
+    ::testing::Values(
+        ToolCase{"grey planes",
+                 "grey",
+                 "",
+                 0,
+                 {"ended:         returned", "121,276 T-states over 39 periods",
+                  "25.000% 25.000% 25.000% 25.000% over 9 whole cycles",
+                  "plane period max 121,276 <= 55,000 T-states: MISSED", "equal within 1%: met",
+                  "problems:      none"}},
+        ToolCase{"LCD too fast", "fastlcd", "", 1, {"2 accesses too soon", "screen not cleared"}},
+        ToolCase{"never ends",
+                 "forever",
+                 "--seconds 0.01",
+                 1,
+                 {"never ended", "at 60,0", "fewer than two"}},
+        ToolCase{"Enter ends the wait",
+                 "keywait",
+                 "--key enter 0.005",
+                 0,
+                 {"enter at 0.005 s", "returned at 30,"}},
+        ToolCase{"stray write", "stray", "", 1, {"stray writes:  3", "42h to 8000h by 9329h"}},
+        ToolCase{"ROM call", "romcall", "", 1, {"unsupported ROM call to 4755h (_ClrLCDFull)"}},
+        ToolCase{"help", nullptr, "--help", 0, {"Usage: quorvane-sim"}},
+        ToolCase{"no file", nullptr, "", 2, {"no program file given"}},
+        ToolCase{"unknown key", "clean", "--key on 1", 2, {"unknown key: on"}},
+        ToolCase{"missing file", nullptr, "/nonexistent/A.83p", 2, {"cannot open"}}));
+
+// Reads width and height from a PNG's header chunk.
+bool PngSize(const std::string& path, unsigned* width, unsigned* height) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (b.size() < 24 || !std::equal(signature, signature + 8, b.begin())) return false;
+  *width = b[16] << 24 | b[17] << 16 | b[18] << 8 | b[19];
+  *height = b[20] << 24 | b[21] << 16 | b[22] << 8 | b[23];
+  return true;
+}
+
+TEST(SimToolPicture, IsWrittenAtTheChosenScale) {
+  ScratchFolder folder;
+  const std::string file = WriteProgram(folder, "grey");
+  const std::string png = folder.File("screen.png");
+  const ToolRun run = RunTool("--png " + png + " --scale 2 " + file);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("picture:       " + png), std::string::npos) << run.output;
+  unsigned w = 0, h = 0;
+  ASSERT_TRUE(PngSize(png, &w, &h));
+  EXPECT_EQ(w, 192u);
+  EXPECT_EQ(h, 128u);
+}
+
+}  // namespace
+}  // namespace ti83
