@@ -19,9 +19,11 @@
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
 ; auto-increment, at least 66 T-states between any two accesses. No ROM
-; calls are made. A key ending clears the screen at once and returns when the
-; key is let go; on return the LCD is clear, the keypad deselected, interrupts
-; enabled and the ON-break flag cleared.
+; calls are made. With a key ending, the key must be up before the picture
+; shows (Enter may still be down from starting the program); a press clears
+; the screen at once and the program returns when the key is let go. On return
+; the LCD is clear, the keypad deselected, interrupts enabled and the ON-break
+; flag cleared.
 
 USERMEM:	equ 0x9327
 CODEROOM:	equ 168			; decoded bytes before the planes
@@ -65,7 +67,7 @@ keychosen:
 	rra
 	ld a,0x80		; row 0; rows wrap at 64, so it stays aligned
 	out (LCDCMD),a
-	jr nc,frame		; key ending
+	jr nc,held		; key ending
 	ld c,e			; time ending: no key ends it
 	ld hl,(COUNT)		; L = high byte, H = low byte
 	ld d,l
@@ -84,6 +86,12 @@ keychosen:
 	; The frames shown, floor((40 * count - 4) / 7), and the final clearing
 	; pass, about one plane long, add up to the count rounded to the nearest
 	; plane period.
+
+held:				; the key that started the program may still be
+	in a,(KEYPAD)		; down: it does not end it; wait until it is let
+	cpl			; go (time ending: no key, no wait)
+	and c
+	jr nz,held
 
 frame:
 	in a,(KEYPAD)

@@ -303,6 +303,21 @@ TEST_F(ProgramRun, ClearSaveAfterAnEnterSaveWaitsForClear) {
   ExpectClean(r);
 }
 
+TEST_F(ProgramRun, KeyStillDownFromTheStartDoesNotEndTheProgram) {
+  // Enter starts the program on the calculator and may still be down when it
+  // runs: the picture waits for its release, and the next press ends it.
+  Save(KeyEnding(true));
+  const std::uint64_t releasedAt = kSecond / 3;
+  const std::uint64_t pressAt = kSecond;
+  const RunResult r =
+      Run(2 * kSecond, {{Key::Enter, 0, releasedAt}, {Key::Enter, pressAt, pressAt + kHold}});
+  ExpectEndedByKey(r, pressAt, pressAt + kHold);
+  ExpectClean(r);
+  ASSERT_FALSE(r.planeStarts.empty());
+  EXPECT_GE(r.planeStarts.front(), releasedAt);
+  EXPECT_LE(r.planeStarts.front() - releasedAt, kMaxPlanePeriod);
+}
+
 TEST_F(ProgramRun, ShortestPressIsStillSeen) {
   // A key down for one plane period is caught by the next check at the latest.
   Save(KeyEnding(true));
