@@ -90,8 +90,8 @@ class ProgramRun : public ::testing::Test {
     EXPECT_EQ(r.lcdViolations, 0);
     EXPECT_EQ(r.lcdForbiddenCommands, 0);
     EXPECT_EQ(r.keypadEarlyReads, 0);
-    EXPECT_EQ(r.strayWriteCount, 0);
-    if (r.strayWriteCount > 0) ADD_FAILURE() << "stray write at " << r.strayWrites[0].address;
+    EXPECT_EQ(r.strayWriteCount, 0)
+        << "first at " << (r.strayWrites.empty() ? 0 : r.strayWrites[0].address);
     if (r.reason == EndReason::Returned) {
       for (const std::string& problem : r.exit.Problems()) ADD_FAILURE() << problem;
     }
