@@ -114,7 +114,8 @@ struct RunResult {
 
   // T-state of every data write to the visible top-left byte (column 0 of the
   // row shown at the top). A program that writes one full screen per plane
-  // starts a plane at each of them.
+  // starts a plane at each of them; a program that clears the screen on its
+  // way out adds one last entry that starts no plane.
   std::vector<std::uint64_t> planeStarts;
 
   // The integration window actually used, and each visible pixel's dark time
@@ -135,8 +136,6 @@ struct PeriodStats {
   std::uint64_t max = 0;
 };
 PeriodStats IntervalStats(const std::vector<std::uint64_t>& times);
-
-class Machine;  // the wired-up devices, see machine.h
 
 class Calculator {
  public:
