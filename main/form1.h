@@ -21,18 +21,18 @@ class TForm1 : public vcl::TForm {
   ~TForm1() override;
 
   // ---- Components, in creation order (the form's design, forms/form1_design.cpp)
-  vcl::TLabel* Label1 = nullptr;  // "Black"
-  vcl::TLabel* Label2 = nullptr;  // "Dark Grey"
-  vcl::TLabel* Label3 = nullptr;  // "Grey"
-  vcl::TLabel* Label4 = nullptr;  // "Light Grey"
-  vcl::TImage* Image = nullptr;   // the stretched picture, 5,5 192x128
-  vcl::TLabel* Label5 = nullptr;  // "+"
-  vcl::TLabel* Label6 = nullptr;  // "-"
-  vcl::TShape* Shape1 = nullptr;  // placeholder over Image; destroyed by the first Open
-  vcl::TShape* Shape2 = nullptr;  // placeholder over the preview; likewise
-  vcl::TLabel* Label8 = nullptr;  // "No BMP-image"; likewise
-  vcl::TLabel* Label9 = nullptr;  // "loaded"; likewise
-  vcl::TLabel* Label7 = nullptr;  // "BMP-image"
+  vcl::TLabel* Label1 = nullptr;   // "Black"
+  vcl::TLabel* Label2 = nullptr;   // "Dark Grey"
+  vcl::TLabel* Label3 = nullptr;   // "Grey"
+  vcl::TLabel* Label4 = nullptr;   // "Light Grey"
+  vcl::TImage* Image = nullptr;    // the stretched picture, 5,5 192x128
+  vcl::TLabel* Label5 = nullptr;   // "+"
+  vcl::TLabel* Label6 = nullptr;   // "-"
+  vcl::TShape* Shape1 = nullptr;   // placeholder over Image; destroyed by the first Open
+  vcl::TShape* Shape2 = nullptr;   // placeholder over the preview; likewise
+  vcl::TLabel* Label8 = nullptr;   // "No BMP-image"; likewise
+  vcl::TLabel* Label9 = nullptr;   // "loaded"; likewise
+  vcl::TLabel* Label7 = nullptr;   // "BMP-image"
   vcl::TLabel* Label10 = nullptr;  // "Ti83 image"
   vcl::TLabel* Label11 = nullptr;  // "Name of the program on the TI83"
   vcl::TLabel* Label12 = nullptr;  // "The program terminates throught:"
@@ -96,7 +96,7 @@ class TForm1 : public vcl::TForm {
 
   // ---- State. All zero when the window object is made; FormCreate sets the
   // defaults.
-  std::int32_t FixedWidth = 0;   // outer size the window is held to (410 x 565)
+  std::int32_t FixedWidth = 0;  // outer size the window is held to (410 x 565)
   std::int32_t FixedHeight = 0;
   calcfile::RgbCapture RgbPixels = {};  // [y][x][R,G,B] of the displayed 192x128 picture
   bool Captured = false;                // RgbPixels holds a capture
@@ -104,15 +104,15 @@ class TForm1 : public vcl::TForm {
   calcfile::PlaneSet Planes = {};       // four 96x64 bit planes, 12 bytes a row
   calcfile::LevelGrid Levels = {};      // [y][x] grey level 0 (white) .. 4 (black)
   std::uint8_t GreyPalette[calcfile::kLevelCount] = {};  // preview grey of each level
-  calcfile::ProgramTemplate ProgramTemplate;  // "config.dat", patched by every save
-  std::int32_t Seconds = 0;                   // display time, 0..60
-  bool EndByTime = false;                     // the program ends after Seconds
-  bool EndByKey = false;                      // the program ends on a key
-  bool KeyEnter = false;                      // ... the Enter key
-  bool KeyClear = false;                      // ... the Clear key
-  char ProgramName[calcfile::kMaxNameLength + 1] = {};  // name and terminating zero
+  calcfile::ProgramTemplate ProgramTemplate;             // "config.dat", patched by every save
+  std::int32_t Seconds = 0;                              // display time, 0..60
+  bool EndByTime = false;                                // the program ends after Seconds
+  bool EndByKey = false;                                 // the program ends on a key
+  bool KeyEnter = false;                                 // ... the Enter key
+  bool KeyClear = false;                                 // ... the Clear key
+  char ProgramName[calcfile::kMaxNameLength + 1] = {};   // name and terminating zero
   vcl::TBitmap* SourceBitmap = nullptr;  // the opened picture (owned); null when none
-  bool PictureOk = false;  // false while the picture being opened failed a size check
+  bool PictureOk = false;                // false while the picture being opened failed a size check
 
  private:
   void BindComponents();

@@ -29,6 +29,11 @@ class TForm2 : public vcl::TForm {
   void CheckBox1Enter(vcl::TObject* Sender);
   void FormHide(vcl::TObject* Sender);
 
+  // ---- Operations
+  // Draws the committed selection on a clean copy of the picture and paints
+  // it onto the window.
+  void RedrawSelection();
+
   // ---- Fields
   vcl::TBitmap* WorkBitmap = nullptr;
   std::int32_t PicWidth = 0;
@@ -49,6 +54,9 @@ class TForm2 : public vcl::TForm {
   bool Ready = false;
   bool Resizing = false;
   bool Moving = false;
+  // Why the picture could not be loaded at the last show (empty when it
+  // was). The window then closes at once and SourceBitmap stays empty.
+  QString LoadError;
 };
 
 extern TForm2* Form2;

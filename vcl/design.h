@@ -123,7 +123,8 @@ struct FormDesign {
 // The window class's handlers by name.
 class HandlerTable {
  public:
-  using Handler = std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TKeyPressEvent, TKeyEvent>;
+  using Handler =
+      std::variant<TNotifyEvent, TMouseEvent, TMouseMoveEvent, TKeyPressEvent, TKeyEvent>;
 
   template <class F>
   void Add(const char* name, F* form, void (F::*m)(TObject*)) {

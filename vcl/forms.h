@@ -102,7 +102,8 @@ class TForm : public TComponent {
   // is then hidden (OnHide runs) and the result returned.
   TModalResult ShowModal();
   TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult result) { modalResult_ = result; }
+  // A non-zero result ends the modal loop.
+  void SetModalResult(TModalResult result);
   // Closes the form: a modal form ends its loop with mrCancel, the main form
   // ends Application->Run, any other form is hidden.
   void Close();
@@ -156,7 +157,11 @@ class TForm : public TComponent {
   void ApplyWindowFlags();
   int FrameWidth() const;
   int FrameHeight() const;
+  int MenuHeight() const;
+  void SetClientSize(int width, int height);
+  void Layout();
   void ResizeClientImage();
+  void ClearClientImage();
   void ClientResized();
   void WindowCloseRequested();
 

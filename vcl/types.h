@@ -26,9 +26,15 @@ using TColor = std::uint32_t;
 constexpr TColor RGB(int r, int g, int b) {
   return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(TColor c) {
+  return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(TColor c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(TColor c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 
 inline constexpr TColor clBlack = RGB(0, 0, 0);
 inline constexpr TColor clWhite = RGB(255, 255, 255);

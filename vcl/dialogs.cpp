@@ -1,0 +1,131 @@
+#include "vcl/dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "vcl/forms.h"
+#include "vcl/internal.h"
+
+namespace vcl {
+
+namespace {
+
+HWND DefaultOwner(HWND owner) {
+  if (owner != nullptr) return owner;
+  if (Application != nullptr && Application->MainForm() != nullptr)
+    return Application->MainForm()->Handle();
+  return nullptr;
+}
+
+// Adds a picture preview beside the file list of a (non-native) dialog.
+void AddPreview(QFileDialog& dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  auto* preview = new QLabel(&dialog);
+  preview->setFixedSize(180, 180);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!QFileInfo(path).isFile() || !size.isValid()) {
+      preview->clear();
+      return;
+    }
+    reader.setScaledSize(size.scaled(preview->size() - QSize(8, 8), Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+      preview->clear();
+    else
+      preview->setPixmap(QPixmap::fromImage(image));
+  });
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
+
+QString TOpenDialog::QtFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(' ');
+    // A description that already ends in its patterns is used as it is.
+    if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('(')))
+      entries << description;
+    else
+      entries << QStringLiteral("%1 (%2)").arg(description, patterns);
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+QString TOpenDialog::WithDefaultExt(const QString& name, const QString& ext) {
+  if (ext.isEmpty() || name.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+  return name + QLatin1Char('.') + ext;
+}
+
+bool TOpenDialog::Execute() {
+  return Run(Mode::Open);
+}
+
+bool TOpenDialog::Run(Mode mode) {
+  detail::SeamState& seams = detail::Seams();
+  static const char* const kinds[] = {"open", "openpicture", "save"};
+  seams.fileDialogs.push_back(
+      {QString::fromLatin1(kinds[static_cast<int>(mode)]), filter_, defaultExt_});
+  if (!seams.fileAnswers.empty()) {
+    const std::optional<QString> answer = seams.fileAnswers.front();
+    seams.fileAnswers.pop_front();
+    if (!answer) return false;
+    fileName_ = WithDefaultExt(*answer, defaultExt_);
+    return true;
+  }
+  if (seams.interceptFileDialogs) return false;
+
+  QFileDialog dialog(DefaultOwner(nullptr), title_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, mode == Mode::OpenPicture);
+  dialog.setNameFilter(QtFilter(filter_));
+  if (mode == Mode::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(options_ & ofOverwritePrompt));
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((options_ & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
+  }
+  dialog.setDefaultSuffix(defaultExt_);
+  if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+  if (mode == Mode::OpenPicture) AddPreview(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName_ = WithDefaultExt(dialog.selectedFiles().first(), defaultExt_);
+  return true;
+}
+
+TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner) {}
+bool TOpenPictureDialog::Execute() {
+  return Run(Mode::OpenPicture);
+}
+
+TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+bool TSaveDialog::Execute() {
+  return Run(Mode::Save);
+}
+
+int MessageBox(HWND owner, const QString& text, const QString& caption, unsigned flags) {
+  const bool error = (flags & MB_ICONERROR) != 0;
+  if (detail::InterceptMessage(text, caption, error)) return IDOK;
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
+                  QMessageBox::Ok, DefaultOwner(owner));
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  return IDOK;
+}
+
+}  // namespace vcl
