@@ -10,15 +10,15 @@
 ;   COUNT     time count, big-endian, 20 counts a second
 ;   KEYFLAG   10h: the Enter key, anything else: the Clear key
 ;
-; Grey comes from showing the planes in turn, each for exactly PERIOD
+; Grey comes from showing the planes in turn, each for exactly 52,500
 ; T-states, so that a pixel set in n planes is dark n/4 of the time. Every
 ; path through one plane takes the same number of T-states: interrupts are
 ; off, and the key check and the time bookkeeping never branch until the
-; program ends. With PERIOD = 52,500 T-states, one count (300,000 T-states
-; at 6 MHz) is 40 budget units and one plane costs 7 of them.
+; program ends. One count (300,000 T-states at 6 MHz) is 40 budget units and
+; one plane costs 7 of them. A timed program ignores the keys.
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
-; auto-increment, at least 66 T-states between any two accesses. No ROM
+; auto-increment, 67 or more T-states between any two accesses. No ROM
 ; calls are made. With a key ending, the key must be up before the picture
 ; shows (Enter may still be down from starting the program); a press clears
 ; the screen at once and the program returns when the key is let go. On return
