@@ -1,0 +1,147 @@
+#include "tests/save/save_support.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "main/form1.h"
+#include "main/startup.h"
+#include "vcl/testing.h"
+
+namespace savetest {
+
+namespace {
+
+QTemporaryDir* root = nullptr;
+int dirCount = 0;
+
+QString MakeDir(const QString& name) {
+  const QString path = root->filePath(name);
+  QDir().mkpath(path);
+  return path;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, QObject* tests) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir temp;
+  if (!temp.isValid()) return 1;
+  root = &temp;
+  qputenv("HOME", MakeDir(QStringLiteral("home")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", MakeDir(QStringLiteral("config")).toLocal8Bit());
+  const QString work = MakeDir(QStringLiteral("work"));
+  QDir::setCurrent(work);
+  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), work + QStringLiteral("/config.dat")))
+    return 1;
+
+  vcl::testing::InterceptAll();
+  int result = 1;
+  vcl::testing::SetRunHook([&] {
+    vcl::testing::ClearMessages();  // the first-run notice
+    result = QTest::qExec(tests, argc, argv);
+    if (Form1 != nullptr) Form1->Close();
+  });
+  RunQuorvane(argc, argv);
+  vcl::testing::ResetAll();
+  root = nullptr;
+  return result;
+}
+
+QString WorkDir() {
+  return root->filePath(QStringLiteral("work"));
+}
+
+QString NewDir() {
+  return MakeDir(QStringLiteral("files%1").arg(++dirCount));
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+QStringList Entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ModalDriver::ModalDriver(std::function<void(QWidget*)> act)
+    : failed_(std::make_shared<bool>(false)) {
+  auto* timer = new QTimer;
+  auto deadline = std::make_shared<QDeadlineTimer>(10000);
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline, act, failed = failed_] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && !deadline->hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal == nullptr)
+      *failed = true;
+    else
+      act(modal);
+  });
+  timer->start(10);
+}
+
+bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes) {
+  if (file.size() != static_cast<qsizetype>(calcfile::kFileSize)) return false;
+  for (int k = 0; k < calcfile::kPlaneCount; ++k)
+    for (int i = 0; i < calcfile::kPlaneBytes; ++i) {
+      const qsizetype at = calcfile::kPictureOffset + calcfile::kPictureRegionLength * k + 2 * i;
+      const QByteArray digits = file.mid(at, 2);
+      // Upper-case hexadecimal only.
+      for (char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+      planes[k][i] = static_cast<std::uint8_t>(digits.toUInt(nullptr, 16));
+    }
+  return true;
+}
+
+QString CheckProgramFile(const QByteArray& file, const Expected& expected) {
+  if (file.size() != static_cast<qsizetype>(calcfile::kFileSize))
+    return QStringLiteral("file has %1 bytes").arg(file.size());
+  if (!file.startsWith(QByteArray("**TI83**\x1A\x0A\x00", 11)))
+    return QStringLiteral("no TI-83 signature");
+  unsigned sum = 0;
+  for (std::size_t i = calcfile::kChecksumFirst; i <= calcfile::kChecksumLast; ++i)
+    sum += static_cast<std::uint8_t>(file[i]);
+  const unsigned stored = static_cast<std::uint8_t>(file[calcfile::kChecksumOffset]) |
+                          static_cast<std::uint8_t>(file[calcfile::kChecksumOffset + 1]) << 8;
+  if ((sum & 0xFFFF) != stored)
+    return QStringLiteral("checksum %1 stored, %2 computed").arg(stored).arg(sum & 0xFFFF);
+
+  QByteArray name = expected.name;
+  name.resize(calcfile::kMaxNameLength, '\0');
+  if (file.mid(calcfile::kNameOffset, calcfile::kMaxNameLength) != name)
+    return QStringLiteral("name is '%1'")
+        .arg(QString::fromLatin1(file.mid(calcfile::kNameOffset, calcfile::kMaxNameLength)));
+
+  if (expected.levels == nullptr) return {};
+  calcfile::PlaneSet planes;
+  if (!DecodePlanes(file, planes)) return QStringLiteral("picture text is not hexadecimal");
+  for (int y = 0; y < calcfile::kScreenHeight; ++y)
+    for (int x = 0; x < calcfile::kScreenWidth; ++x) {
+      int set = 0;
+      for (int k = 0; k < calcfile::kPlaneCount; ++k)
+        if (planes[k][y * 12 + x / 8] & (0x80 >> (x % 8))) ++set;
+      if (set != (*expected.levels)[y][x])
+        return QStringLiteral("pixel (%1, %2) of level %3 is set in %4 planes")
+            .arg(x)
+            .arg(y)
+            .arg((*expected.levels)[y][x])
+            .arg(set);
+    }
+  return {};
+}
+
+}  // namespace savetest

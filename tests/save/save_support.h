@@ -1,0 +1,61 @@
+// Shared by the Save, About, Help and end-to-end tests: the tool started
+// in-process in temporary folders, a driver for modal windows, and a reader
+// that checks a saved program file against the levels it should hold.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "calcfile/calcfile.h"
+
+class QObject;
+class QWidget;
+
+namespace savetest {
+
+// Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
+// puts the built "config.dat" in the working folder, turns the message box
+// and file dialog seams on, starts the tool (RunQuorvane) and runs the Qt
+// Test object inside its event loop, then closes the main window. Returns the
+// tests' result, or 1 when the tool did not start.
+int RunTool(int argc, char** argv, QObject* tests);
+
+// The tool's working folder.
+QString WorkDir();
+// A new empty folder for the files of one test.
+QString NewDir();
+
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+// Names in a folder, hidden ones included, sorted.
+QStringList Entries(const QString& dir);
+
+// Runs act inside the next modal window's loop, as soon as that window is
+// active. Acting must end with the window closed. When no modal window
+// appears within 10 s, act is not run and failed() reports it.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<void(QWidget* modal)> act);
+  bool failed() const { return *failed_; }
+
+ private:
+  std::shared_ptr<bool> failed_;
+};
+
+// What a saved program file should hold.
+struct Expected {
+  const calcfile::LevelGrid* levels = nullptr;  // each pixel in exactly that many planes
+  QByteArray name;                              // 1..8 characters
+};
+
+// Checks size, signature, checksum, name and the picture text against
+// expected; returns what is wrong, or an empty string.
+QString CheckProgramFile(const QByteArray& file, const Expected& expected);
+
+// The four planes as they stand in the file's picture text.
+bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes);
+
+}  // namespace savetest
