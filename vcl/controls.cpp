@@ -1,6 +1,7 @@
 #include "vcl/controls.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLabel>
@@ -610,7 +611,17 @@ void TTrackBar::ApplyTicks() {
 TRadioButton::TRadioButton(TComponent* owner, QWidget* parent)
     : TControl(owner, new RadioWidget(this), parent),
       button_(static_cast<QRadioButton*>(Widget())) {
-  button_->setAutoExclusive(true);
+  // One exclusive group per parent widget. (Qt's auto-exclusive buttons would
+  // also take in the buttons of panels inside the parent.)
+  QWidget* parentWidget = button_->parentWidget();
+  auto* group = parentWidget->findChild<QButtonGroup*>(QStringLiteral("vcl-radio-group"),
+                                                       Qt::FindDirectChildrenOnly);
+  if (group == nullptr) {
+    group = new QButtonGroup(parentWidget);
+    group->setObjectName(QStringLiteral("vcl-radio-group"));
+    group->setExclusive(true);
+  }
+  group->addButton(button_);
   QObject::connect(button_, &QAbstractButton::toggled, button_, [this](bool checked) {
     if (checked && !loading_) Fire(OnClick, this);
   });
@@ -631,9 +642,10 @@ void TRadioButton::SetChecked(bool checked) {
     return;
   }
   // A checked button of an exclusive group cannot be unchecked directly.
-  button_->setAutoExclusive(false);
+  QButtonGroup* group = button_->group();
+  if (group != nullptr) group->setExclusive(false);
   button_->setChecked(false);
-  button_->setAutoExclusive(true);
+  if (group != nullptr) group->setExclusive(true);
 }
 
 // ---- TCheckBox -------------------------------------------------------------------

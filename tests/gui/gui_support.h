@@ -1,0 +1,102 @@
+// Shared by the window tests: offscreen platform, a fresh home, configuration
+// folder and working folder per test, and the program template fixture.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "calcfile/calcfile.h"
+#include "main/form1.h"
+#include "main/startup.h"
+#include "vcl/testing.h"
+
+namespace guitest {
+
+// A temporary folder that is HOME, holds the configuration folder
+// (XDG_CONFIG_HOME) and is the working folder while the object lives.
+class Sandbox {
+ public:
+  Sandbox() : previous_(QDir::currentPath()) {
+    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    qputenv("HOME", dir_.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", ConfigFolder().toLocal8Bit());
+    QDir::setCurrent(dir_.path());
+    vcl::testing::InterceptAll();
+    vcl::testing::SetDataSearchPath({dir_.path()});
+  }
+  ~Sandbox() {
+    vcl::testing::ResetAll();
+    QDir::setCurrent(previous_);
+  }
+  QString Path() const { return dir_.path(); }
+  QString ConfigFolder() const { return dir_.path() + QStringLiteral("/config"); }
+  QString File(const QString& name) const { return dir_.filePath(name); }
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// A template that the core accepts: 6573 bytes with the signature.
+inline QByteArray TemplateBytes() {
+  QByteArray bytes(static_cast<int>(calcfile::kFileSize), '\0');
+  for (int i = 0; i < 11; ++i) bytes[i] = static_cast<char>(calcfile::kSignature[i]);
+  for (int i = 72; i < 408; ++i) bytes[i] = static_cast<char>(i & 0x7F);
+  return bytes;
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Runs the tool in-process as its entry point does. whileRunning runs once
+// the event loop is up with the main window shown; then File > Exit ends it.
+struct RunResult {
+  int code = -1;
+  bool shown = false;  // the event loop ran with the main window
+};
+inline RunResult RunTool(const std::function<void()>& whileRunning = {}) {
+  RunResult result;
+  vcl::testing::SetRunHook([&] {
+    result.shown = Form1 != nullptr && Form1->Visible();
+    if (whileRunning) whileRunning();
+    if (Form1 != nullptr) Form1->Exit1->Action()->trigger();
+  });
+  static char name[] = "quorvane";
+  char* argv[] = {name, nullptr};
+  result.code = RunQuorvane(1, argv);
+  vcl::testing::SetRunHook(nullptr);
+  return result;
+}
+
+// Clicks a radio button or check box on its indicator (a click on the empty
+// part of a wide button is ignored).
+inline void ClickIndicator(QWidget* w) {
+  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
+}
+
+// Makes the main window active, so that focus changes happen as for a user.
+inline bool ActivateMainWindow() {
+  Form1->Window()->activateWindow();
+  return QTest::qWaitForWindowActive(Form1->Window());
+}
+
+}  // namespace guitest
+
+// A Qt Test main that runs offscreen unless told otherwise.
+#define QUORVANE_GUI_TEST_MAIN(TestClass)                                                        \
+  int main(int argc, char** argv) {                                                              \
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
+    QApplication app(argc, argv);                                                                \
+    TestClass test;                                                                              \
+    return QTest::qExec(&test, argc, argv);                                                      \
+  }

@@ -1,0 +1,570 @@
+// The platform layer: canvases and bitmaps, controls and their events, forms,
+// timers, dialogs and message boxes, the registry and the data file lookup.
+#include "vcl/vcl.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "gui_support.h"
+
+using namespace vcl;
+
+namespace {
+
+// A small window built from a design, with handlers that count.
+class TTestForm : public TForm {
+ public:
+  explicit TTestForm(TComponent* owner) : TForm(owner) {
+    HandlerTable h;
+    h.Add("Clicked", this, &TTestForm::Clicked);
+    h.Add("Changed", this, &TTestForm::Changed);
+    h.Add("Exited", this, &TTestForm::Exited);
+    h.Add("Thrown", this, &TTestForm::Thrown);
+    h.Add("Shown", this, &TTestForm::Shown);
+    h.Add("Hidden", this, &TTestForm::Hidden);
+    LoadDesign(Design(), h);
+  }
+
+  static const FormDesign& Design() {
+    static constexpr ComponentDesign components[] = {
+        {.kind = Kind::RadioButton,
+         .name = "A",
+         .left = 10,
+         .top = 10,
+         .width = 60,
+         .height = 17,
+         .caption = "A",
+         .checked = true,
+         .tabOrder = 0,
+         .onClick = "Clicked"},
+        {.kind = Kind::RadioButton,
+         .name = "B",
+         .left = 10,
+         .top = 30,
+         .width = 60,
+         .height = 17,
+         .caption = "B",
+         .tabOrder = 1,
+         .onClick = "Clicked"},
+        {.kind = Kind::Panel,
+         .name = "P",
+         .left = 100,
+         .top = 0,
+         .width = 80,
+         .height = 60,
+         .bevelOuter = bvNone,
+         .tabOrder = 2},
+        {.kind = Kind::RadioButton,
+         .name = "C",
+         .parent = "P",
+         .left = 5,
+         .top = 5,
+         .width = 60,
+         .height = 17,
+         .caption = "C",
+         .checked = true,
+         .tabOrder = 0},
+        {.kind = Kind::Edit,
+         .name = "E",
+         .left = 10,
+         .top = 60,
+         .width = 80,
+         .height = 21,
+         .caption = "abc",
+         .maxLength = 4,
+         .charCase = ecUpperCase,
+         .tabOrder = 3,
+         .onExit = "Exited"},
+        {.kind = Kind::TrackBar,
+         .name = "T",
+         .left = 10,
+         .top = 90,
+         .width = 150,
+         .height = 30,
+         .max = 60,
+         .position = 10,
+         .tabOrder = 4,
+         .onChange = "Changed"},
+        {.kind = Kind::Button,
+         .name = "Boom",
+         .left = 10,
+         .top = 130,
+         .width = 75,
+         .height = 25,
+         .caption = "Boom",
+         .tabOrder = 5,
+         .onClick = "Thrown"},
+        {.kind = Kind::Shape, .name = "S", .left = 120, .top = 100, .width = 40, .height = 30},
+        {.kind = Kind::MainMenu, .name = "M"},
+        {.kind = Kind::MenuItem, .name = "F", .parent = "M", .caption = "File"},
+        {.kind = Kind::MenuItem,
+         .name = "Go",
+         .parent = "F",
+         .caption = "Go",
+         .onClick = "Clicked"},
+        {.kind = Kind::MenuItem, .name = "Line", .parent = "F", .caption = "-"},
+        {.kind = Kind::MenuItem,
+         .name = "Fail",
+         .parent = "F",
+         .caption = "Fail",
+         .onClick = "Thrown"},
+    };
+    static constexpr FormDesign design{.name = "TestForm",
+                                       .caption = "Test",
+                                       .left = 10,
+                                       .top = 20,
+                                       .width = 410,
+                                       .height = 565,
+                                       .borderIcons = biSystemMenu,
+                                       .menu = "M",
+                                       .onShow = "Shown",
+                                       .onHide = "Hidden",
+                                       .components = components};
+    return design;
+  }
+
+  void Clicked(TObject* sender) { clicks.push_back(static_cast<TComponent*>(sender)->Name()); }
+  void Changed(TObject*) { ++changes; }
+  void Exited(TObject*) { ++exits; }
+  void Thrown(TObject*) { throw Exception(QStringLiteral("Cannot open file x")); }
+  void Shown(TObject*) { shownWhileHidden = !Visible(); }
+  void Hidden(TObject*) { hiddenWhileVisible = Visible(); }
+
+  QStringList clicks;
+  int changes = 0;
+  int exits = 0;
+  bool shownWhileHidden = false;
+  bool hiddenWhileVisible = false;
+};
+
+QImage Filled(int w, int h, QRgb rgb) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(rgb);
+  return image;
+}
+
+using guitest::ClickIndicator;
+
+}  // namespace
+
+class VclTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    sandbox_ = std::make_unique<guitest::Sandbox>();
+    static int argc = 1;
+    static char name[] = "vcl_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<TApplication>(argc, argv);
+    app_->SetTitle(QStringLiteral("Quorvane"));
+  }
+  void cleanup() {
+    app_.reset();
+    sandbox_.reset();
+  }
+
+  // ---- Graphics ---------------------------------------------------------------
+
+  void rectangleHandlesAndDottedOutline() {
+    // The selection window's drawing: a dotted outline over a grey picture,
+    // then solid black 6x6 handles inside the corners.
+    QImage image = Filled(100, 70, qRgb(128, 128, 128));
+    TCanvas canvas(&image);
+    canvas.Pen.Style = psDot;
+    canvas.Brush.Style = bsClear;
+    canvas.Rectangle(0, 0, 95, 63);
+    canvas.Pen.Style = psSolid;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = clBlack;
+    canvas.Rectangle(20, 20, 26, 26);
+    canvas.Rectangle(95, 63, 89, 57);  // corners in either order
+
+    const QRgb black = qRgb(0, 0, 0), grey = qRgb(128, 128, 128);
+    struct Case {
+      int x, y;
+      QRgb expected;
+    } cases[] = {
+        {0, 0, black},   {1, 0, grey},    {2, 0, black},  {0, 1, grey},   {0, 62, black},
+        {94, 0, black},  {95, 0, grey},   {0, 63, grey},  {50, 30, grey},  // inside shows through
+        {20, 20, black}, {25, 25, black}, {26, 25, grey}, {25, 26, grey}, {19, 20, grey},
+        {89, 57, black}, {94, 62, black}, {88, 57, grey}, {89, 56, grey}, {95, 62, grey},
+    };
+    for (const Case& c : cases)
+      QVERIFY2(image.pixel(c.x, c.y) == c.expected, qPrintable(QString("%1,%2").arg(c.x).arg(c.y)));
+  }
+
+  void rectangleIsCutOffAtTheEdges() {
+    QImage image = Filled(10, 10, qRgb(255, 255, 255));
+    TCanvas canvas(&image);
+    canvas.Brush.Color = clBlack;
+    canvas.Rectangle(-5, -5, 3, 3);
+    canvas.Rectangle(8, 8, 20, 20);
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(2, 2), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(3, 3), qRgb(255, 255, 255));
+    QCOMPARE(image.pixel(9, 9), qRgb(0, 0, 0));
+    QCOMPARE(canvas.GetPixel(10, 0), CLR_INVALID);
+  }
+
+  void copyRectAndStretchDraw() {
+    TBitmap source;
+    source.SetSize(3, 2);
+    source.Canvas()->SetPixel(0, 0, RGB(10, 20, 30));
+    source.Canvas()->SetPixel(2, 1, RGB(200, 100, 50));
+    source.Canvas()->SetPixel(1, 0, RGB(1, 2, 3));
+
+    TBitmap copy;
+    copy.SetSize(3, 2);
+    copy.Canvas()->CopyRect(Rect(0, 0, 3, 2), source.Canvas(), Rect(0, 0, 3, 2));
+    QCOMPARE(copy.Image(), source.Image());
+
+    // Doubling repeats every row and column.
+    TBitmap twice;
+    twice.SetSize(6, 4);
+    twice.Canvas()->StretchDraw(Rect(0, 0, 6, 4), &source);
+    QCOMPARE(twice.Canvas()->GetPixel(0, 1), RGB(10, 20, 30));
+    QCOMPARE(twice.Canvas()->GetPixel(1, 0), RGB(10, 20, 30));
+    QCOMPARE(twice.Canvas()->GetPixel(5, 3), RGB(200, 100, 50));
+    QCOMPARE(twice.Canvas()->GetPixel(4, 2), RGB(200, 100, 50));
+    // Shrinking 3 -> 2 samples pixel centres: columns 0 and 2.
+    TBitmap narrow;
+    narrow.SetSize(2, 2);
+    narrow.Canvas()->StretchDraw(Rect(0, 0, 2, 2), &source);
+    QCOMPARE(narrow.Canvas()->GetPixel(0, 0), RGB(10, 20, 30));
+    QCOMPARE(narrow.Canvas()->GetPixel(1, 1), RGB(200, 100, 50));
+  }
+
+  void bitmapResizeKeepsTopLeft() {
+    TBitmap b;
+    b.SetSize(4, 4);
+    b.Canvas()->SetPixel(1, 1, clBlue);
+    b.SetWidth(2);
+    QCOMPARE(b.Width(), 2);
+    QCOMPARE(b.Height(), 4);
+    QCOMPARE(b.Canvas()->GetPixel(1, 1), clBlue);
+    b.SetSize(6, 6);
+    QCOMPARE(b.Canvas()->GetPixel(1, 1), clBlue);
+    QCOMPARE(b.Canvas()->GetPixel(5, 5), clWhite);
+  }
+
+  void bitmapLoadFromFile() {
+    QImage picture = Filled(97, 65, qRgb(30, 60, 90));
+    QVERIFY(picture.save(sandbox_->File("ok.bmp"), "BMP"));
+    guitest::WriteFile(sandbox_->File("text.bmp"), "not a bitmap at all, just some text here");
+
+    TBitmap b;
+    b.LoadFromFile(sandbox_->File("ok.bmp"));
+    QCOMPARE(b.Width(), 97);
+    QCOMPARE(b.Height(), 65);
+    QCOMPARE(b.Canvas()->GetPixel(96, 64), RGB(30, 60, 90));
+
+    struct Case {
+      QString file, message;
+    } cases[] = {{sandbox_->File("missing.bmp"), "Cannot open file"},
+                 {sandbox_->File("text.bmp"), "Bitmap image is not valid"}};
+    for (const Case& c : cases) {
+      try {
+        b.LoadFromFile(c.file);
+        QFAIL("no exception");
+      } catch (const Exception& e) {
+        QVERIFY2(e.Message.startsWith(c.message), qPrintable(e.Message));
+      }
+      QVERIFY(b.Empty());
+    }
+  }
+
+  // ---- Forms ------------------------------------------------------------------------
+
+  void outerSizeMapsToClientSize() {
+    TTestForm form(nullptr);
+    QCOMPARE(form.Width(), 410);
+    QCOMPARE(form.Height(), 565);
+    QCOMPARE(form.ClientWidth(), 402);
+    QCOMPARE(form.ClientHeight(), 519);
+    form.SetBorderStyle(bsSingle);
+    form.SetMenu(nullptr);
+    form.SetClientWidth(200);
+    form.SetClientHeight(200);
+    QCOMPARE(form.Width(), 206);
+    QCOMPARE(form.Height(), 225);
+  }
+
+  void designedControlsAndStacking() {
+    TTestForm form(nullptr);
+    form.Show();
+    auto* shape = form.Find<TShape>("S");
+    QCOMPARE(shape->Left(), 120);
+    QCOMPARE(shape->Height(), 30);
+    const QImage shown = form.ClientImage();
+    QCOMPARE(shown.size(), QSize(402, 519));
+    QCOMPARE(shown.pixel(120, 100), qRgb(0, 0, 0));        // outline
+    QCOMPARE(shown.pixel(159, 129), qRgb(0, 0, 0));        // right and bottom edge inside
+    QCOMPARE(shown.pixel(130, 110), qRgb(255, 255, 255));  // white fill
+    QCOMPARE(shown.pixel(300, 300), ToQColor(clBtnFace).rgb());
+    QCOMPARE(form.Find<TEdit>("E")->Text(), QStringLiteral("ABC"));
+    QVERIFY(form.FindComponent("C") != nullptr);
+    TShape* doomed = shape;
+    Free(doomed);
+    QVERIFY(doomed == nullptr);
+    QVERIFY(form.FindComponent("S") == nullptr);
+  }
+
+  void canvasDrawingShowsOnTheWindow() {
+    TTestForm form(nullptr);
+    form.Show();
+    form.Canvas()->Brush.Color = RGB(54, 54, 54);
+    form.Canvas()->FillRect(Rect(300, 300, 310, 305));
+    form.Canvas()->SetPixel(320, 320, RGB(117, 117, 117));
+    const QImage shown = form.ClientImage();
+    QCOMPARE(shown.pixel(300, 300), qRgb(54, 54, 54));
+    QCOMPARE(shown.pixel(309, 304), qRgb(54, 54, 54));
+    QCOMPARE(shown.pixel(310, 304), ToQColor(clBtnFace).rgb());
+    QCOMPARE(shown.pixel(320, 320), qRgb(117, 117, 117));
+    QCOMPARE(form.Canvas()->GetPixel(320, 320), RGB(117, 117, 117));
+  }
+
+  void showModalAndClose() {
+    TTestForm form(nullptr);
+    QTimer::singleShot(0, [&] {
+      QVERIFY(form.Visible());
+      form.Close();
+    });
+    QCOMPARE(form.ShowModal(), mrCancel);
+    QVERIFY(!form.Visible());
+    QVERIFY(form.shownWhileHidden);
+    QVERIFY(form.hiddenWhileVisible);
+    // The close box ends it the same way.
+    QTimer::singleShot(0, [&] { form.Window()->close(); });
+    QCOMPARE(form.ShowModal(), mrCancel);
+  }
+
+  void cursorsMapToQt() {
+    TTestForm form(nullptr);
+    struct Case {
+      TCursor cursor;
+      Qt::CursorShape shape;
+    } cases[] = {{crArrow, Qt::ArrowCursor},
+                 {crSizeNWSE, Qt::SizeFDiagCursor},
+                 {crHourGlass, Qt::WaitCursor},
+                 {crSizeAll, Qt::SizeAllCursor}};
+    for (const Case& c : cases) {
+      form.SetCursor(c.cursor);
+      QCOMPARE(form.ClientWidget()->cursor().shape(), c.shape);
+    }
+    form.SetCursor(crDefault);
+    QVERIFY(!form.ClientWidget()->testAttribute(Qt::WA_SetCursor));
+  }
+
+  // ---- Controls and events ------------------------------------------------------------
+
+  void radioGroupsAndClicks() {
+    TTestForm form(nullptr);
+    form.Show();
+    auto* a = form.Find<TRadioButton>("A");
+    auto* b = form.Find<TRadioButton>("B");
+    auto* c = form.Find<TRadioButton>("C");
+    QVERIFY(form.clicks.isEmpty());  // designed state raises nothing
+
+    ClickIndicator(a->Widget());  // already checked: nothing
+    QVERIFY(form.clicks.isEmpty());
+    ClickIndicator(b->Widget());
+    QCOMPARE(form.clicks, QStringList{"B"});
+    QVERIFY(b->Checked());
+    QVERIFY(!a->Checked());
+    QVERIFY(c->Checked());  // the panel's group is its own
+
+    a->SetChecked(true);  // a program check raises OnClick too
+    QCOMPARE(form.clicks, (QStringList{"B", "A"}));
+    b->SetEnabled(false);
+    ClickIndicator(b->Widget());
+    QCOMPARE(form.clicks.size(), 2);
+    QVERIFY(!b->Enabled());
+  }
+
+  void trackBarChanges() {
+    TTestForm form(nullptr);
+    form.Show();
+    auto* t = form.Find<TTrackBar>("T");
+    struct Step {
+      std::function<void()> act;
+      int position, changes;
+    } steps[] = {
+        {[&] { t->SetPosition(10); }, 10, 0},  // same value: nothing
+        {[&] { t->SetPosition(20); }, 20, 1},
+        {[&] { t->SetPosition(99); }, 60, 2},                           // clamped
+        {[&] { QTest::keyClick(t->Slider(), Qt::Key_Right); }, 60, 3},  // at the end: still raised
+        {[&] { QTest::keyClick(t->Slider(), Qt::Key_Left); }, 59, 4},   // one event per step
+        {[&] { QTest::keyClick(t->Slider(), Qt::Key_Home); }, 0, 5},
+    };
+    for (Step& s : steps) {
+      s.act();
+      QCOMPARE(t->Position(), s.position);
+      QCOMPARE(form.changes, s.changes);
+    }
+  }
+
+  void editCaseLengthAndExit() {
+    TTestForm form(nullptr);
+    form.Show();
+    form.Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.Window()));
+    auto* e = form.Find<TEdit>("E");
+    e->SetFocus();
+    e->LineEdit()->clear();
+    QTest::keyClicks(e->LineEdit(), "xyz12");
+    QCOMPARE(e->Text(), QStringLiteral("XYZ1"));  // upper case, at most 4
+    QCOMPARE(form.exits, 0);
+    QTest::keyClick(e->LineEdit(), Qt::Key_Tab);
+    QTRY_COMPARE(form.exits, 1);
+    QVERIFY(!e->Focused());
+  }
+
+  void escapingExceptionsAreReported() {
+    TTestForm form(nullptr);
+    form.Show();
+    form.Find<TButton>("Boom")->Click();
+    form.Find<TMenuItem>("Fail")->Action()->trigger();
+    const auto& messages = testing::Messages();
+    QCOMPARE(messages.size(), 2u);
+    QCOMPARE(messages[0].text, QStringLiteral("Cannot open file x."));
+    QCOMPARE(messages[0].caption, QStringLiteral("Quorvane"));
+    QVERIFY(messages[0].error);
+    // The tool goes on: the next command runs.
+    form.Find<TMenuItem>("Go")->Action()->trigger();
+    QCOMPARE(form.clicks, QStringList{"Go"});
+    QVERIFY(form.Find<TMenuItem>("Line")->Action()->isSeparator());
+
+    app_->ShowException(QStringLiteral("Done."));
+    QCOMPARE(messages.back().text, QStringLiteral("Done."));
+  }
+
+  void messageBoxSeam() {
+    QCOMPARE(MessageBox(nullptr, QStringLiteral("Hello \nthere"), QString(), MB_OK), IDOK);
+    QCOMPARE(testing::Messages().size(), 1u);
+    QCOMPARE(testing::Messages()[0].text, QStringLiteral("Hello \nthere"));
+    QVERIFY(testing::Messages()[0].caption.isEmpty());
+    QVERIFY(!testing::Messages()[0].error);
+  }
+
+  void timerRestartsOnChange() {
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.SetEnabled(false);
+    timer.OnTimer = [&](TObject*) {
+      ++ticks;
+      timer.SetEnabled(false);  // one-shot
+    };
+    QVERIFY(!timer.Timer()->isActive());
+    timer.SetEnabled(true);
+    QCOMPARE(timer.Timer()->interval(), 1000);
+    timer.SetInterval(200);
+    QVERIFY(timer.Timer()->isActive());
+    QCOMPARE(timer.Timer()->interval(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 2000);
+    QTest::qWait(300);
+    QCOMPARE(ticks, 1);
+    QVERIFY(!timer.Timer()->isActive());
+
+    TTimer idle(nullptr);  // enabled, but no handler: never runs
+    QVERIFY(!idle.Timer()->isActive());
+    idle.SetInterval(100);
+    QVERIFY(!idle.Timer()->isActive());
+  }
+
+  // ---- Dialogs ---------------------------------------------------------------------
+
+  void fileDialogsAndTheirSeam() {
+    QCOMPARE(TOpenDialog::QtFilter("Bitmaps (*.bmp)|*.bmp"), QStringLiteral("Bitmaps (*.bmp)"));
+    QCOMPARE(TOpenDialog::QtFilter("Ti83 program files|*.83p"),
+             QStringLiteral("Ti83 program files (*.83p)"));
+    QCOMPARE(TOpenDialog::QtFilter("A|*.a;*.b|B|*.c"), QStringLiteral("A (*.a *.b);;B (*.c)"));
+
+    TSaveDialog save(nullptr);
+    save.SetDefaultExt("83p");
+    save.SetFilter("Ti83 program files|*.83p");
+    struct Case {
+      QString typed, expected;
+    } cases[] = {{"/tmp/pic", "/tmp/pic.83p"},
+                 {"/tmp/pic.83p", "/tmp/pic.83p"},
+                 {"/tmp/pic.bin", "/tmp/pic.bin"},
+                 {"/tmp/a.b/pic", "/tmp/a.b/pic.83p"}};
+    for (const Case& c : cases) {
+      testing::SetNextFileName(c.typed);
+      QVERIFY(save.Execute());
+      QCOMPARE(save.FileName(), c.expected);
+    }
+    testing::SetNextFileCancel();
+    QVERIFY(!save.Execute());
+    QVERIFY(!save.Execute());  // nothing queued while intercepted: cancelled, not shown
+    QCOMPARE(testing::FileDialogs().size(), 6u);
+    QCOMPARE(testing::FileDialogs().back().kind, QStringLiteral("save"));
+    QCOMPARE(testing::FileDialogs().back().filter, QStringLiteral("Ti83 program files|*.83p"));
+
+    TOpenPictureDialog open(nullptr);
+    testing::SetNextFileName("/tmp/x.bmp");
+    QVERIFY(open.Execute());
+    QCOMPARE(testing::FileDialogs().back().kind, QStringLiteral("openpicture"));
+  }
+
+  // ---- Registry, data files, formatting -----------------------------------------------
+
+  void registryKeysAreFolders() {
+    TRegistry registry;
+    const QString folder = sandbox_->ConfigFolder() + "/Quorvane";
+    QCOMPARE(TRegistry::KeyPath("Software\\Quorvane"), folder);
+    QVERIFY(!registry.KeyExists("Software\\Quorvane"));
+    QVERIFY(registry.CreateKey("Software\\Quorvane"));
+    QVERIFY(registry.KeyExists("Software\\Quorvane"));
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // XDG_CONFIG_HOME unset or empty: ~/.config.
+    for (const char* value : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+      if (value != nullptr)
+        qputenv("XDG_CONFIG_HOME", value);
+      else
+        qunsetenv("XDG_CONFIG_HOME");
+      QCOMPARE(TRegistry::KeyPath("Software\\Quorvane"), sandbox_->Path() + "/.config/Quorvane");
+    }
+    qputenv("XDG_CONFIG_HOME", sandbox_->ConfigFolder().toLocal8Bit());
+
+    // A file in the way: the key cannot be made.
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Other", "x");
+    QVERIFY(!registry.KeyExists("Software\\Other"));
+    QVERIFY(!registry.CreateKey("Software\\Other"));
+  }
+
+  void dataFileLookup() {
+    testing::SetDataSearchPath({});
+    guitest::WriteFile(sandbox_->File("config.dat"), "x");
+    QCOMPARE(FindDataFile("config.dat"), QDir::cleanPath(sandbox_->File("config.dat")));
+    QCOMPARE(FindDataFile("surely-absent.dat"), QStringLiteral("surely-absent.dat"));
+
+    // The first folder that has it wins.
+    QDir(sandbox_->Path()).mkpath("b");
+    guitest::WriteFile(sandbox_->File("b/help.HLP"), "x");
+    testing::SetDataSearchPath({sandbox_->File("a"), sandbox_->File("b"), sandbox_->Path()});
+    QCOMPARE(FindDataFile("help.HLP"), sandbox_->File("b/help.HLP"));
+  }
+
+  void hexFormatting() {
+    QCOMPARE(IntToHex(0x0A, 2), QStringLiteral("0A"));
+    QCOMPARE(IntToHex(0xFF, 2), QStringLiteral("FF"));
+    QCOMPARE(IntToHex(200, 4), QStringLiteral("00C8"));
+    QCOMPARE(IntToStr(-57), QStringLiteral("-57"));
+  }
+
+ private:
+  std::unique_ptr<guitest::Sandbox> sandbox_;
+  std::unique_ptr<TApplication> app_;
+};
+
+QUORVANE_GUI_TEST_MAIN(VclTest)
+#include "vcl_test.moc"
