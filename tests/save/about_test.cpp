@@ -28,7 +28,7 @@ bool ShowAbout(const std::function<void()>& act) {
     if (Form3->Visible() && Form3->ModalResult() == vcl::mrNone) Form3->Close();
   });
   Form1->About1->Click();
-  return wasAbout && !driver.failed() && !Form3->Visible();
+  return wasAbout && driver.ran() && !Form3->Visible();
 }
 
 bool AboutStillOpen() {

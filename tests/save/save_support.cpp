@@ -1,7 +1,6 @@
 #include "tests/save/save_support.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,20 +76,19 @@ QStringList Entries(const QString& dir) {
 }
 
 ModalDriver::ModalDriver(std::function<void(QWidget*)> act)
-    : failed_(std::make_shared<bool>(false)) {
-  auto* timer = new QTimer;
-  auto deadline = std::make_shared<QDeadlineTimer>(10000);
-  QObject::connect(timer, &QTimer::timeout, [timer, deadline, act, failed = failed_] {
+    : ran_(std::make_shared<bool>(false)), timer_(new QTimer) {
+  QObject::connect(timer_, &QTimer::timeout, [timer = timer_, act, ran = ran_] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr && !deadline->hasExpired()) return;
+    if (modal == nullptr) return;
     timer->stop();
-    timer->deleteLater();
-    if (modal == nullptr)
-      *failed = true;
-    else
-      act(modal);
+    *ran = true;
+    act(modal);
   });
-  timer->start(10);
+  timer_->start(10);
+}
+
+ModalDriver::~ModalDriver() {
+  delete timer_;
 }
 
 bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes) {

@@ -12,6 +12,7 @@
 #include "calcfile/calcfile.h"
 
 class QObject;
+class QTimer;
 class QWidget;
 
 namespace savetest {
@@ -33,16 +34,20 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 // Names in a folder, hidden ones included, sorted.
 QStringList Entries(const QString& dir);
 
-// Runs act inside the next modal window's loop, as soon as that window is
-// active. Acting must end with the window closed. When no modal window
-// appears within 10 s, act is not run and failed() reports it.
+// While alive, runs act inside the next modal window's loop, as soon as that
+// window is active. Acting must end with the window closed.
 class ModalDriver {
  public:
   explicit ModalDriver(std::function<void(QWidget* modal)> act);
-  bool failed() const { return *failed_; }
+  ~ModalDriver();
+  ModalDriver(const ModalDriver&) = delete;
+  ModalDriver& operator=(const ModalDriver&) = delete;
+  // A modal window appeared and act ran.
+  bool ran() const { return *ran_; }
 
  private:
-  std::shared_ptr<bool> failed_;
+  std::shared_ptr<bool> ran_;
+  QTimer* timer_;
 };
 
 // What a saved program file should hold.

@@ -1,0 +1,171 @@
+// End to end through the real windows: a BMP is opened, the selection window
+// closed with a key, the program saved, read back, run on the TI-83 machine
+// model, and compared with what quorvane-convert makes of the same picture.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <cmath>
+#include <ctime>
+
+#include "main/form1.h"
+#include "options/form2.h"
+#include "tests/save/save_support.h"
+#include "ti83model/calculator.h"
+#include "vcl/testing.h"
+
+using namespace savetest;
+
+namespace {
+
+constexpr std::uint64_t kSecond = 6'000'000;  // T-states at 6 MHz
+
+// The grey of each level, well inside the default thresholds' bands.
+constexpr int kGreyOfLevel[5] = {230, 175, 125, 75, 20};
+
+// Five vertical bands, black at the left to white at the right, across the
+// selection window's starting region (95 x 63 from the top-left corner).
+QString WriteBandPicture(const QString& dir) {
+  QImage image(150, 100, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int level = 4 - std::min(x * 5 / 95, 4);
+      const int g = kGreyOfLevel[level];
+      image.setPixel(x, y, qRgb(g, g, g));
+    }
+  const QString path = dir + QStringLiteral("/bands.bmp");
+  image.save(path, "BMP");
+  return path;
+}
+
+// File > Open through the dialog seam; the selection window keeps its
+// starting region and is closed with a key, as the user would.
+bool OpenWithDefaultSelection(const QString& path) {
+  vcl::testing::SetNextFileName(path);
+  ModalDriver driver([](QWidget* modal) {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || target->window() != modal) target = Form2->CheckBox1->Widget();
+    QTest::keyPress(target, Qt::Key_Space);
+  });
+  Form1->Open1->Click();
+  return driver.ran() && Form1->ImageLoaded;
+}
+
+// Saves to path; returns the clock second the save ran in, or -1 when the
+// clock ticked over during it (the seed is then not known).
+std::time_t SaveNoting(const QString& path) {
+  const std::time_t before = std::time(nullptr);
+  vcl::testing::SetNextFileName(path);
+  Form1->Save1->Click();
+  return std::time(nullptr) == before ? before : -1;
+}
+
+ti83::RunResult RunOnModel(const QString& path, const ti83::RunOptions& options,
+                           std::string& error) {
+  ti83::Calculator calc;
+  if (!calc.LoadProgramPath(QFile::encodeName(path).toStdString(), &error)) return {};
+  return calc.Run(options);
+}
+
+}  // namespace
+
+class EndToEnd : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { vcl::testing::ClearMessages(); }
+
+  void openSaveRunAndCompare() {
+    const QString dir = NewDir();
+    QVERIFY(OpenWithDefaultSelection(WriteBandPicture(dir)));
+    QVERIFY(vcl::testing::Messages().empty());
+    // The bands came through the capture as their levels.
+    for (int band = 0; band < 5; ++band) QCOMPARE(int(Form1->Levels[32][band * 19 + 9]), 4 - band);
+
+    Form1->Edit1->SetText(QStringLiteral("BANDS"));
+    Form1->RB1->SetChecked(true);
+    Form1->Time->SetPosition(1);
+    const QString saved = dir + QStringLiteral("/bands.83p");
+    std::time_t second = -1;
+    for (int attempt = 0; attempt < 5 && second < 0; ++attempt) second = SaveNoting(saved);
+    QVERIFY(second >= 0);
+    QVERIFY(vcl::testing::Messages().empty());
+
+    const QByteArray file = ReadFile(saved);
+    const QString wrong = CheckProgramFile(file, {&Form1->Levels, "BANDS"});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(file.mid(6555, 5), QByteArray("10014"));  // time ending, 1 s = 20 counts
+
+    // The calculator shows each pixel dark for its level's share of the time
+    // and returns after one second.
+    ti83::RunOptions options;
+    options.windowStart = kSecond / 10;
+    options.windowEnd = kSecond * 9 / 10;
+    options.maxTStates = 2 * kSecond;
+    std::string error;
+    const ti83::RunResult run = RunOnModel(saved, options, error);
+    QVERIFY2(error.empty(), error.c_str());
+    QCOMPARE(run.reason, ti83::EndReason::Returned);
+    QVERIFY(std::abs(double(run.endTState) - kSecond) < kSecond / 100.0);
+    QCOMPARE(run.strayWriteCount, 0);
+    for (int y = 0; y < calcfile::kScreenHeight; ++y)
+      for (int x = 0; x < calcfile::kScreenWidth; ++x) {
+        const double expected = Form1->Levels[y][x] / 4.0;
+        if (std::abs(run.DarkFraction(x, y) - expected) > 0.03)
+          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of level %3 dark %4 of the time")
+                               .arg(x)
+                               .arg(y)
+                               .arg(Form1->Levels[y][x])
+                               .arg(run.DarkFraction(x, y))));
+      }
+
+    // The converter, given the same picture, region, bars, settings and the
+    // second the save ran in, writes the same bytes.
+    const QString converted = dir + QStringLiteral("/converted.83p");
+    QProcess convert;
+    convert.start(QStringLiteral(QUORVANE_CONVERT),
+                  {QStringLiteral("--name"), QStringLiteral("BANDS"), QStringLiteral("--seconds"),
+                   QStringLiteral("1"), QStringLiteral("--seed"), QString::number(second),
+                   QStringLiteral("-o"), converted, dir + QStringLiteral("/bands.bmp")});
+    QVERIFY(convert.waitForFinished(60000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QVERIFY(ReadFile(converted) == file);
+  }
+
+  // With the key ending and Clear chosen after a save with Enter, the program
+  // ignores Enter and ends at Clear.
+  void keyEndingRunsToTheChosenKey() {
+    QVERIFY(Form1->ImageLoaded);
+    const QString dir = NewDir();
+    Form1->RB2->SetChecked(true);
+    Form1->RBP1->SetChecked(true);
+    vcl::testing::SetNextFileName(dir + QStringLiteral("/enter.83p"));
+    Form1->Save1->Click();
+    Form1->RBP2->SetChecked(true);
+    vcl::testing::SetNextFileName(dir + QStringLiteral("/clear.83p"));
+    Form1->Save1->Click();
+    QVERIFY(vcl::testing::Messages().empty());
+
+    ti83::RunOptions options;
+    options.maxTStates = 2 * kSecond;
+    options.keys = {{ti83::Key::Enter, kSecond / 4, kSecond / 2},
+                    {ti83::Key::Clear, kSecond, kSecond + kSecond / 4}};
+    std::string error;
+    const ti83::RunResult enter = RunOnModel(dir + QStringLiteral("/enter.83p"), options, error);
+    QVERIFY2(error.empty(), error.c_str());
+    const ti83::RunResult clear = RunOnModel(dir + QStringLiteral("/clear.83p"), options, error);
+    QVERIFY2(error.empty(), error.c_str());
+    QCOMPARE(enter.reason, ti83::EndReason::Returned);
+    QVERIFY(enter.endTState < kSecond);
+    QCOMPARE(clear.reason, ti83::EndReason::Returned);
+    QVERIFY(clear.endTState >= kSecond);
+  }
+};
+
+int main(int argc, char** argv) {
+  EndToEnd tests;
+  return RunTool(argc, argv, &tests);
+}
+
+#include "e2e_test.moc"
