@@ -1,39 +1,303 @@
-// The selection window: built from its design; the handlers come with the
-// selection itself.
+// The selection window: the picture at its natural size with a dotted
+// selection rectangle and two handles. The rectangle is moved or resized at
+// either corner (3:2 unless "Stretch image" is checked); a key closes the
+// window, and as it hides SourceBitmap is cropped to the selection.
 #include "options/form2.h"
 
-#include "forms/designs.h"
+#include <cstdlib>
 
-using namespace vcl;
+#include "forms/designs.h"
+#include "main/form1.h"
+
+using vcl::TObject;
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2(TComponent* owner) : TForm(owner) {
-  HandlerTable h;
-  h.Add("FormShow", this, &TForm2::FormShow);
-  h.Add("FormPaint", this, &TForm2::FormPaint);
-  h.Add("FormResize", this, &TForm2::FormResize);
-  h.Add("FormMouseDown", this, &TForm2::FormMouseDown);
-  h.Add("FormMouseMove", this, &TForm2::FormMouseMove);
-  h.Add("FormMouseUp", this, &TForm2::FormMouseUp);
-  h.Add("CheckBox1KeyDown", this, &TForm2::CheckBox1KeyDown);
-  h.Add("CheckBox1Enter", this, &TForm2::CheckBox1Enter);
-  h.Add("FormHide", this, &TForm2::FormHide);
-  LoadDesign(forms::Form2Design(), h);
-  CheckBox1 = Find<TCheckBox>("CheckBox1");
-  CheckBox2 = Find<TCheckBox>("CheckBox2");
+namespace {
+
+// The picture's top-left pixel lies at this client position.
+constexpr int kPicLeft = 2;
+constexpr int kPicTop = 22;
+// Size of the black corner handles.
+constexpr int kHandle = 6;
+// A press or hover within this distance of a corner point, in both axes,
+// is on that corner.
+constexpr int kCornerReach = 5;
+// Pictures narrower than this still get a client area this wide (plus 4).
+constexpr int kMinPicArea = 250;
+
+bool NearPoint(int x, int y, int px, int py) {
+  return std::abs(x - px) <= kCornerReach && std::abs(y - py) <= kCornerReach;
+}
+
+// Every drawing sequence begins with the dotted outline and a clear inside,
+// and erases earlier drawing by copying the whole picture again.
+void BeginFrame(vcl::TCanvas* work, const vcl::TBitmap* source) {
+  work->Pen.Style = vcl::psDot;
+  work->Brush.Style = vcl::bsClear;
+  const vcl::TRect all = vcl::Rect(0, 0, source->Width(), source->Height());
+  work->CopyRect(all, source->Canvas(), all);
+}
+
+// After the outline: the handles are solid black blocks.
+void SolidBlack(vcl::TCanvas* work) {
+  work->Pen.Style = vcl::psSolid;
+  work->Brush.Style = vcl::bsSolid;
+  work->Brush.Color = vcl::clBlack;
+}
+
+}  // namespace
+
+TForm2::TForm2(vcl::TComponent* owner) : TForm(owner) {
+  vcl::HandlerTable handlers;
+  handlers.Add("FormShow", this, &TForm2::FormShow);
+  handlers.Add("FormPaint", this, &TForm2::FormPaint);
+  handlers.Add("FormResize", this, &TForm2::FormResize);
+  handlers.Add("FormMouseDown", this, &TForm2::FormMouseDown);
+  handlers.Add("FormMouseMove", this, &TForm2::FormMouseMove);
+  handlers.Add("FormMouseUp", this, &TForm2::FormMouseUp);
+  handlers.Add("CheckBox1KeyDown", this, &TForm2::CheckBox1KeyDown);
+  handlers.Add("CheckBox1Enter", this, &TForm2::CheckBox1Enter);
+  handlers.Add("FormHide", this, &TForm2::FormHide);
+  LoadDesign(forms::Form2Design(), handlers);
+  CheckBox1 = Find<vcl::TCheckBox>(QStringLiteral("CheckBox1"));
+  CheckBox2 = Find<vcl::TCheckBox>(QStringLiteral("CheckBox2"));
 }
 
 TForm2::~TForm2() {
-  Free(WorkBitmap);
+  vcl::Free(WorkBitmap);
 }
 
-void TForm2::FormShow(TObject*) {}
-void TForm2::FormPaint(TObject*) {}
-void TForm2::FormResize(TObject*) {}
-void TForm2::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
-void TForm2::FormMouseMove(TObject*, TShiftState, int, int) {}
-void TForm2::FormMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
-void TForm2::CheckBox1KeyDown(TObject*, WORD&, TShiftState) {}
-void TForm2::CheckBox1Enter(TObject*) {}
-void TForm2::FormHide(TObject*) {}
+void TForm2::FormShow(TObject* /*Sender*/) {
+  Ready = false;
+  LoadError.clear();
+  if (Form1->SourceBitmap == nullptr) Form1->SourceBitmap = new vcl::TBitmap;
+  vcl::TBitmap* source = Form1->SourceBitmap;
+  try {
+    source->LoadFromFile(Form1->OpenDialog->FileName());
+  } catch (const vcl::Exception& e) {
+    // The file changed or vanished since the Open command read it. The
+    // bitmap is left empty (0 x 0) and the window closes at once, so that
+    // the Open command can report the error; nothing is set up to draw.
+    LoadError = e.Message;
+    vcl::Free(WorkBitmap);
+    Close();
+    return;
+  }
+  PicWidth = source->Width();
+  PicHeight = source->Height();
+
+  SetClientWidth(PicWidth >= kMinPicArea ? PicWidth + 4 : kMinPicArea + 4);
+  SetClientHeight(PicHeight + 24);
+  // C++ division truncates toward zero; the result is deliberately not
+  // clamped, so a window larger than the screen starts off-screen.
+  SetTop((vcl::Screen->Height() - Height() - 30) / 2);
+  SetLeft((vcl::Screen->Width() - Width() - 30) / 2);
+
+  vcl::Free(WorkBitmap);
+  WorkBitmap = new vcl::TBitmap;
+  WorkBitmap->SetWidth(source->Width());
+  WorkBitmap->SetHeight(source->Height());
+  const vcl::TRect all = vcl::Rect(0, 0, PicWidth, PicHeight);
+  WorkBitmap->Canvas()->CopyRect(all, source->Canvas(), all);
+
+  // The initial selection is 95 x 63 pixels, one short of the screen size.
+  SelLeft = 0;
+  SelTop = 0;
+  SelRight = 95;
+  SelBottom = 63;
+  Resizing = false;
+  Moving = false;
+  CheckBox1->SetChecked(false);
+  CheckBox2->SetChecked(false);
+  Ready = true;
+  WorkBitmap->Canvas()->Pen.Style = vcl::psDot;
+  WorkBitmap->Canvas()->Brush.Style = vcl::bsClear;
+}
+
+void TForm2::FormResize(TObject* /*Sender*/) {
+  if (!Ready) return;
+  SetClientWidth(PicWidth >= kMinPicArea ? PicWidth + 4 : kMinPicArea + 4);
+  SetClientHeight(PicHeight + 24);
+}
+
+void TForm2::FormPaint(TObject* /*Sender*/) {
+  if (!Ready || WorkBitmap == nullptr) return;
+  RedrawSelection();
+}
+
+void TForm2::RedrawSelection() {
+  vcl::TCanvas* work = WorkBitmap->Canvas();
+  BeginFrame(work, Form1->SourceBitmap);
+  work->Rectangle(SelLeft, SelTop, SelRight, SelBottom);
+  SolidBlack(work);
+  work->Rectangle(SelLeft, SelTop, SelLeft + kHandle, SelTop + kHandle);
+  work->Rectangle(SelRight, SelBottom, SelRight - kHandle, SelBottom - kHandle);
+  Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+}
+
+void TForm2::FormMouseDown(TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
+                           vcl::TShiftState /*Shift*/, int X, int Y) {
+  if (WorkBitmap == nullptr) return;  // not shown, or hidden after use
+  const int x = X - kPicLeft, y = Y - kPicTop;
+  // The top-left corner is tested first and wins when both are in reach.
+  if (NearPoint(x, y, SelLeft, SelTop)) {
+    DragCorner = 1;
+    Resizing = true;
+    SetCursor(vcl::crArrow);
+    PendingX = SelLeft;
+    PendingY = SelTop;
+  } else if (NearPoint(x, y, SelRight, SelBottom)) {
+    DragCorner = 2;
+    Resizing = true;
+    SetCursor(vcl::crArrow);
+    PendingX = SelRight;
+    PendingY = SelBottom;
+  } else if (!Resizing && SelLeft <= x && x <= SelRight && SelTop <= y && y <= SelBottom) {
+    // Inclusive bounds: a press on the right or bottom border line moves too.
+    Moving = true;
+    SetCursor(vcl::crSizeAll);
+    GrabX = X;
+    GrabY = Y;
+    MoveLeft = SelLeft;
+    MoveTop = SelTop;
+    MoveRight = SelRight;
+    MoveBottom = SelBottom;
+  }
+}
+
+void TForm2::FormMouseMove(TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int X, int Y) {
+  if (WorkBitmap == nullptr) return;
+  const int x = X - kPicLeft, y = Y - kPicTop;
+
+  // Cursor feedback, always against the committed selection. The inside
+  // test reads the cursor as it stands, so leaving a corner zone straight
+  // into the selection shows the default cursor for one movement.
+  const bool nearCorner = NearPoint(x, y, SelLeft, SelTop) || NearPoint(x, y, SelRight, SelBottom);
+  if (nearCorner) SetCursor(vcl::crSizeNWSE);
+  bool inside = false;
+  if (Cursor() != vcl::crSizeNWSE && SelLeft <= x && x < SelRight && SelTop <= y && y < SelBottom) {
+    SetCursor(vcl::crSizeAll);
+    inside = true;
+  }
+  if (!nearCorner && !inside) SetCursor(vcl::crDefault);
+
+  vcl::TCanvas* work = WorkBitmap->Canvas();
+  if (Moving) {
+    MoveLeft = SelLeft + (X - GrabX);
+    MoveRight = SelRight + (X - GrabX);
+    MoveTop = SelTop + (Y - GrabY);
+    MoveBottom = SelBottom + (Y - GrabY);
+    BeginFrame(work, Form1->SourceBitmap);
+    work->Rectangle(MoveLeft, MoveTop, MoveRight, MoveBottom);
+    SolidBlack(work);
+    work->Rectangle(MoveRight, MoveBottom, MoveRight - kHandle, MoveBottom - kHandle);
+    work->Rectangle(MoveLeft, MoveTop, MoveLeft + kHandle, MoveTop + kHandle);
+    Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+  } else if (Resizing) {
+    BeginFrame(work, Form1->SourceBitmap);
+    if (CheckBox1->Checked()) {
+      // "Stretch image": the dragged corner follows the pointer freely.
+      PendingX = x;
+      PendingY = y;
+    } else if (DragCorner == 1) {
+      // The largest 3:2 rectangle between the fixed corner and the pointer,
+      // in floating point, truncated toward zero.
+      const int w = SelRight - x, h = SelBottom - y;
+      if (1.5 * h > w) {
+        PendingX = x;
+        PendingY = static_cast<int>(SelBottom - w * 2.0 / 3.0);
+      } else {
+        PendingX = static_cast<int>(SelRight - 1.5 * h);
+        PendingY = y;
+      }
+    } else {
+      const int w = x - SelLeft, h = y - SelTop;
+      if (1.5 * h > w) {
+        PendingX = x;
+        PendingY = static_cast<int>(SelTop + w * 2.0 / 3.0);
+      } else {
+        PendingX = static_cast<int>(SelLeft + 1.5 * h);
+        PendingY = y;
+      }
+    }
+    // The outline, then the fixed corner's handle, then the dragged one's.
+    if (DragCorner == 1) {
+      work->Rectangle(PendingX, PendingY, SelRight, SelBottom);
+      SolidBlack(work);
+      work->Rectangle(SelRight, SelBottom, SelRight - kHandle, SelBottom - kHandle);
+      work->Rectangle(PendingX, PendingY, PendingX + kHandle, PendingY + kHandle);
+    } else {
+      work->Rectangle(SelLeft, SelTop, PendingX, PendingY);
+      SolidBlack(work);
+      work->Rectangle(SelLeft, SelTop, SelLeft + kHandle, SelTop + kHandle);
+      work->Rectangle(PendingX, PendingY, PendingX - kHandle, PendingY - kHandle);
+    }
+    Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+  }
+}
+
+void TForm2::FormMouseUp(TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
+                         vcl::TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+  if (WorkBitmap == nullptr) return;
+  const int picW = WorkBitmap->Width(), picH = WorkBitmap->Height();
+  if (Moving) {
+    // A move is taken whole or not at all: never clamped into the picture.
+    if (MoveLeft >= 0 && MoveRight <= picW && MoveTop >= 0 && MoveBottom <= picH) {
+      SelLeft = MoveLeft;
+      SelRight = MoveRight;
+      SelTop = MoveTop;
+      SelBottom = MoveBottom;
+    }
+    Moving = false;
+    RedrawSelection();
+    SetCursor(vcl::crDefault);
+    // A corner drag begun during the move ends unapplied.
+    Resizing = false;
+  }
+  if (Resizing) {
+    const bool inPicture = 0 <= PendingX && PendingX <= picW && 0 <= PendingY && PendingY <= picH;
+    if (DragCorner == 1) {
+      if (inPicture && PendingX < SelRight && PendingY < SelBottom) {
+        SelLeft = PendingX;
+        SelTop = PendingY;
+      }
+    } else if (DragCorner == 2) {
+      if (inPicture && SelLeft < PendingX && SelTop < PendingY) {
+        SelRight = PendingX;
+        SelBottom = PendingY;
+      }
+    }
+    RedrawSelection();
+    SetCursor(vcl::crDefault);
+    Resizing = false;
+  }
+}
+
+void TForm2::CheckBox1KeyDown(TObject* /*Sender*/, vcl::WORD& /*Key*/, vcl::TShiftState /*Shift*/) {
+  // Any key that reaches a box closes the window; Tab and the arrows never
+  // get here, they move the focus between the boxes.
+  if (Ready) Close();
+}
+
+void TForm2::CheckBox1Enter(TObject* /*Sender*/) {
+  SetFocus();
+}
+
+void TForm2::FormHide(TObject* /*Sender*/) {
+  if (!Ready || WorkBitmap == nullptr) return;
+  vcl::TBitmap* source = Form1->SourceBitmap;
+  const vcl::TRect all = vcl::Rect(0, 0, source->Width(), source->Height());
+  // A clean copy: the outline and handles are erased.
+  WorkBitmap->Canvas()->CopyRect(all, source->Canvas(), all);
+  if (!CheckBox2->Checked()) {
+    const int w = SelRight - SelLeft, h = SelBottom - SelTop;
+    source->SetWidth(w);
+    source->SetHeight(h);
+    // The source is the clean copy, since SourceBitmap has just been cut down.
+    source->Canvas()->CopyRect(vcl::Rect(0, 0, w, h), WorkBitmap->Canvas(),
+                               vcl::Rect(SelLeft, SelTop, SelRight, SelBottom));
+    Canvas()->Draw(0, 0, source);
+  }
+  vcl::Free(WorkBitmap);
+}
