@@ -146,13 +146,15 @@ TBitmap::TBitmap() : canvas_(&image_) {}
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == Width() && height == Height() && !image_.isNull()) return;
+  if (width == Width() && height == Height()) return;
   QImage resized(width, height, QImage::Format_RGB32);
   resized.fill(Qt::white);
-  const int w = std::min(width, Width()), h = std::min(height, Height());
+  const int w = std::min(width, image_.width()), h = std::min(height, image_.height());
   for (int y = 0; y < h; ++y)
     std::memcpy(resized.scanLine(y), image_.constScanLine(y), static_cast<std::size_t>(w) * 4);
   image_ = resized;
+  width_ = width;
+  height_ = height;
 }
 
 void TBitmap::SetWidth(int width) {
@@ -167,6 +169,7 @@ void TBitmap::LoadFromFile(const QString& path) {
   QString error;
   if (!picture::LoadPicture(path, picture::Format::BmpOnly, decoded, error)) {
     image_ = QImage();
+    width_ = height_ = 0;
     throw Exception(error);
   }
   SetImage(decoded);
@@ -175,10 +178,14 @@ void TBitmap::LoadFromFile(const QString& path) {
 void TBitmap::Assign(const TBitmap* source) {
   if (source == this) return;
   image_ = source != nullptr ? source->image_ : QImage();
+  width_ = source != nullptr ? source->width_ : 0;
+  height_ = source != nullptr ? source->height_ : 0;
 }
 
 void TBitmap::SetImage(const QImage& image) {
   image_ = image.convertToFormat(QImage::Format_RGB32);
+  width_ = image_.width();
+  height_ = image_.height();
 }
 
 // ---- TPicture ------------------------------------------------------------------

@@ -88,8 +88,8 @@ class TBitmap : public TObject {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // Setting a dimension keeps the top-left content; new pixels are white.
   void SetWidth(int width);
   void SetHeight(int height);
@@ -111,6 +111,9 @@ class TBitmap : public TObject {
 
  private:
   QImage image_;
+  // The size as set: one dimension may be 0 while the other is not (a bitmap
+  // sized by Width first, then Height), which a QImage cannot hold.
+  int width_ = 0, height_ = 0;
   TCanvas canvas_;
 };
 
