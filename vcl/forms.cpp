@@ -56,8 +56,12 @@ class ClientArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    // A paint that only puts on screen what was drawn on the canvas since
+    // the last paint does not run OnPaint: that would draw the window's
+    // resting state over the new drawing (a selection being dragged).
+    const bool drawnOnly = !dirty_.isEmpty() && (e->region() - QRegion(dirty_)).isEmpty();
     dirty_ = QRect();
-    if (form_->OnPaint) {
+    if (form_->OnPaint && !drawnOnly) {
       painting_ = true;
       Dispatch([this] { form_->OnPaint(form_); });
       painting_ = false;
