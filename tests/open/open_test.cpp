@@ -348,6 +348,10 @@ class OpenTest : public QObject {
     QCOMPARE(RgbAt(Shown(), 300, 60), QRgb(0));
     QCOMPARE(Form1->TBar1->Position(), 150);
     QCOMPARE(Form1->TBar4->Position(), 600);
+    // The bars moved, so the timer repeats the same computation once.
+    QVERIFY(Form1->Timer->Enabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer->Enabled(), 5000);
+    QVERIFY(LevelsAll(4));
     // Already at the defaults: recomputes once, at once, and starts no timer.
     PaintCapture(255);
     Form1->Def->Click();
