@@ -55,7 +55,9 @@ void TApplication::Initialize() {}
 
 void TApplication::SetTitle(const QString& title) {
   title_ = title;
-  QGuiApplication::setApplicationDisplayName(title);
+  // The name the desktop shows for the tool. (Not the display name: Qt would
+  // append that to every window caption.)
+  QCoreApplication::setApplicationName(title);
 }
 
 void TApplication::Register(TForm* form, std::function<void()> clear) {

@@ -7,7 +7,11 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
@@ -512,6 +516,85 @@ class VclTest : public QObject {
     testing::SetNextFileName("/tmp/x.bmp");
     QVERIFY(open.Execute());
     QCOMPARE(testing::FileDialogs().back().kind, QStringLiteral("openpicture"));
+  }
+
+  void realMessageBoxIsPlain() {
+    testing::InterceptMessages(false);
+    QString title = "unset", text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    qsizetype buttons = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->buttons().size();
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    QCOMPARE(MessageBox(nullptr, QStringLiteral("Invalid name"), QString(), MB_OK), IDOK);
+    QVERIFY(title.isEmpty());
+    QCOMPARE(text, QStringLiteral("Invalid name"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, 1);
+    QVERIFY(testing::Messages().empty());
+
+    app_->ShowException(QStringLiteral("Bitmap image is not valid"));
+    QCOMPARE(title, QStringLiteral("Quorvane"));
+    QCOMPARE(text, QStringLiteral("Bitmap image is not valid."));
+    QCOMPARE(icon, QMessageBox::Critical);
+  }
+
+  void realFileDialogs() {
+    testing::InterceptFileDialogs(false);
+    const QString picture = sandbox_->File("pic.bmp");
+    QVERIFY(Filled(120, 80, qRgb(0, 0, 255)).save(picture, "BMP"));
+
+    // The picture dialog: the filter, and a preview of the current file.
+    bool previewShown = false;
+    QStringList filters;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll.stop();
+      filters = dialog->nameFilters();
+      emit dialog->currentChanged(picture);
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->minimumSize() == QSize(180, 180)) previewShown = !label->pixmap().isNull();
+      dialog->selectFile(picture);
+      static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+    });
+    poll.start(10);
+    TOpenPictureDialog open(nullptr);
+    open.SetFilter("Bitmaps (*.bmp)|*.bmp");
+    open.SetDefaultExt("bmp");
+    QVERIFY(open.Execute());
+    QCOMPARE(open.FileName(), picture);
+    QCOMPARE(filters, QStringList{"Bitmaps (*.bmp)"});
+    QVERIFY(previewShown);
+
+    // The save dialog: a typed name gets the default extension, and an
+    // existing file is taken without a question.
+    bool asksBeforeReplacing = true;
+    QTimer savePoll;
+    connect(&savePoll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      savePoll.stop();
+      asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      dialog->selectFile(sandbox_->File("out"));
+      static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+    });
+    savePoll.start(10);
+    TSaveDialog save(nullptr);
+    save.SetFilter("Ti83 program files|*.83p");
+    save.SetDefaultExt("83p");
+    QVERIFY(save.Execute());
+    QCOMPARE(save.FileName(), sandbox_->File("out.83p"));
+    QVERIFY(!asksBeforeReplacing);
   }
 
   // ---- Registry, data files, formatting -----------------------------------------------
