@@ -366,6 +366,18 @@ class StartupTest : public QObject {
     });
   }
 
+  void endFreesTheOpenedPicture() {
+    struct CountedBitmap : TBitmap {
+      explicit CountedBitmap(int& count) : count_(count) {}
+      ~CountedBitmap() override { ++count_; }
+      int& count_;
+    };
+    int freed = 0;
+    const auto run = RunTool([&] { Form1->SourceBitmap = new CountedBitmap(freed); });
+    QCOMPARE(run.code, 0);
+    QCOMPARE(freed, 1);
+  }
+
   void closeBoxEndsTheToolLikeExit() {
     int calls = 0;
     testing::SetRunHook([&] {
