@@ -14,8 +14,6 @@
 
 namespace vcl {
 
-class TObject;
-
 enum class Kind {
   Label,
   Edit,

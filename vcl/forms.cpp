@@ -621,10 +621,6 @@ void TForm::Close() {
   if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
 }
 
-void TForm::WindowCloseRequested() {
-  Close();
-}
-
 void TForm::SetFocus() {
   if (!window_->isVisible()) return;
   window_->activateWindow();

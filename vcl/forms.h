@@ -163,7 +163,6 @@ class TForm : public TComponent {
   void ResizeClientImage();
   void ClearClientImage();
   void ClientResized();
-  void WindowCloseRequested();
 
   detail::FormWindow* window_;
   detail::ClientArea* client_;
@@ -222,7 +221,8 @@ class TApplication : public TComponent {
   }
 
   // Unless Terminate was called: shows the main form and runs the event loop
-  // until the main form closes (or Terminate). Then destroys the forms.
+  // until the main form closes (or Terminate). The forms live on until the
+  // application object is destroyed.
   void Run();
   // Ends the tool: Run returns (or, called before Run, never shows anything).
   void Terminate();
