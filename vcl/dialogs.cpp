@@ -89,7 +89,9 @@ bool TOpenDialog::Run(Mode mode) {
   if (seams.interceptFileDialogs) return false;
 
   QFileDialog dialog(DefaultOwner(nullptr), title_);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, mode == Mode::OpenPicture);
+  // Qt's own dialog everywhere: the same on every desktop, with room for the
+  // picture preview.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setNameFilter(QtFilter(filter_));
   if (mode == Mode::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);

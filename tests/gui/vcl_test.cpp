@@ -156,6 +156,13 @@ QImage Filled(int w, int h, QRgb rgb) {
 
 using guitest::ClickIndicator;
 
+// Puts a name into a file dialog's name box, as the user would type it.
+void TypeFileName(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(edit != nullptr);
+  edit->setText(name);
+}
+
 }  // namespace
 
 class VclTest : public QObject {
@@ -564,8 +571,9 @@ class VclTest : public QObject {
       emit dialog->currentChanged(picture);
       for (QLabel* label : dialog->findChildren<QLabel*>())
         if (label->minimumSize() == QSize(180, 180)) previewShown = !label->pixmap().isNull();
-      dialog->selectFile(picture);
-      static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+      TypeFileName(dialog, picture);
+      static_cast<QDialog*>(dialog)->accept();    // as the Open or Save button does
+      if (dialog->isVisible()) dialog->reject();  // a refused name must not hang the test
     });
     poll.start(10);
     TOpenPictureDialog open(nullptr);
@@ -585,8 +593,9 @@ class VclTest : public QObject {
       if (dialog == nullptr) return;
       savePoll.stop();
       asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-      dialog->selectFile(sandbox_->File("out"));
-      static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+      TypeFileName(dialog, "out");
+      static_cast<QDialog*>(dialog)->accept();    // as the Open or Save button does
+      if (dialog->isVisible()) dialog->reject();  // a refused name must not hang the test
     });
     savePoll.start(10);
     TSaveDialog save(nullptr);
