@@ -79,7 +79,8 @@ inline constexpr std::size_t kChecksumOffset = 6571;
 inline constexpr int kCountsPerSecond = 20;
 
 // "**TI83**" 1A 0A 00
-inline constexpr std::uint8_t kSignature[11] = {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00};
+inline constexpr std::uint8_t kSignature[11] = {'*', '*', 'T',  'I',  '8', '3',
+                                                '*', '*', 0x1A, 0x0A, 0x00};
 
 // The template image that every save patches in place.
 struct ProgramTemplate {
