@@ -40,6 +40,7 @@ class PictureTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void goodFilesDecode_data();
   void goodFilesDecode();
   void matchesReferenceRendering_data();
@@ -56,6 +57,11 @@ class PictureTest : public QObject {
  private:
   QTemporaryDir temp_;
 };
+
+void PictureTest::initTestCase() {
+  // Without the corpus every data-driven case below would have no rows.
+  QVERIFY2(QDir(kSuite).exists(), qPrintable("BMP corpus not found at " + kSuite));
+}
 
 void PictureTest::goodFilesDecode_data() {
   QTest::addColumn<QString>("name");
