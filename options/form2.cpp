@@ -46,6 +46,17 @@ void SolidBlack(vcl::TCanvas* work) {
   work->Brush.Color = vcl::clBlack;
 }
 
+// A whole selection frame on the work copy: the picture, the dotted outline
+// of (left, top, right, bottom) and its two corner handles.
+void DrawSelectionFrame(vcl::TCanvas* work, const vcl::TBitmap* source, int left, int top,
+                        int right, int bottom) {
+  BeginFrame(work, source);
+  work->Rectangle(left, top, right, bottom);
+  SolidBlack(work);
+  work->Rectangle(left, top, left + kHandle, top + kHandle);
+  work->Rectangle(right, bottom, right - kHandle, bottom - kHandle);
+}
+
 }  // namespace
 
 TForm2::TForm2(vcl::TComponent* owner) : TForm(owner) {
@@ -127,12 +138,8 @@ void TForm2::FormPaint(TObject* /*Sender*/) {
 }
 
 void TForm2::RedrawSelection() {
-  vcl::TCanvas* work = WorkBitmap->Canvas();
-  BeginFrame(work, Form1->SourceBitmap);
-  work->Rectangle(SelLeft, SelTop, SelRight, SelBottom);
-  SolidBlack(work);
-  work->Rectangle(SelLeft, SelTop, SelLeft + kHandle, SelTop + kHandle);
-  work->Rectangle(SelRight, SelBottom, SelRight - kHandle, SelBottom - kHandle);
+  DrawSelectionFrame(WorkBitmap->Canvas(), Form1->SourceBitmap, SelLeft, SelTop, SelRight,
+                     SelBottom);
   Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
 }
 
@@ -188,11 +195,8 @@ void TForm2::FormMouseMove(TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int 
     MoveRight = SelRight + (X - GrabX);
     MoveTop = SelTop + (Y - GrabY);
     MoveBottom = SelBottom + (Y - GrabY);
-    BeginFrame(work, Form1->SourceBitmap);
-    work->Rectangle(MoveLeft, MoveTop, MoveRight, MoveBottom);
-    SolidBlack(work);
-    work->Rectangle(MoveRight, MoveBottom, MoveRight - kHandle, MoveBottom - kHandle);
-    work->Rectangle(MoveLeft, MoveTop, MoveLeft + kHandle, MoveTop + kHandle);
+    // Both handles are the same solid black, so their order does not matter.
+    DrawSelectionFrame(work, Form1->SourceBitmap, MoveLeft, MoveTop, MoveRight, MoveBottom);
     Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
   } else if (Resizing) {
     BeginFrame(work, Form1->SourceBitmap);
