@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "calcfile/calcfile.h"
 #include "main/form1.h"
 #include "options/form2.h"
 #include "vcl/testing.h"
@@ -36,9 +38,8 @@ void PutTemplate(const QString& folder) {
 #ifdef QUORVANE_CONFIG_DAT
   if (QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), target)) return;
 #endif
-  QByteArray bytes(6573, '\0');
-  const char signature[] = {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00};
-  for (int i = 0; i < 11; ++i) bytes[i] = signature[i];
+  QByteArray bytes(calcfile::kFileSize, '\0');
+  std::memcpy(bytes.data(), calcfile::kSignature, sizeof calcfile::kSignature);
   QFile file(target);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
