@@ -2,8 +2,8 @@
 // ending are patched into the template, which is then written as a .83p file.
 #include <QFile>
 #include <cstring>
-#include <ctime>
 
+#include "calcfile/pipeline.h"
 #include "main/form1.h"
 
 using namespace vcl;
@@ -25,7 +25,7 @@ void TForm1::Save1Click(TObject* /*Sender*/) {
 
 void TForm1::WriteProgramFile() {
   // The clock in whole seconds: two saves within one second give the same planes.
-  const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+  const auto seed = static_cast<std::uint32_t>(SeedClock());
 
   std::memset(ProgramName, 0, sizeof ProgramName);
   const QByteArray name = Edit1->Text().toLatin1().left(calcfile::kMaxNameLength);
@@ -36,7 +36,15 @@ void TForm1::WriteProgramFile() {
   settings.endByTime = EndByTime;
   settings.seconds = Seconds;
   settings.keyEnter = KeyEnter;
-  calcfile::FillProgram(Levels, seed, settings, ProgramTemplate, Planes);
+  // The capture is the region as shown, already 192x128, graded with the bars
+  // as they stand; quorvane-convert takes the same road from its pictures.
+  const calcfile::RgbPixels shown{&RgbPixels[0][0][0], calcfile::kCaptureWidth,
+                                  calcfile::kCaptureHeight, 3 * calcfile::kCaptureWidth};
+  const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
+                             TBar4->Position()};
+  calcfile::LevelGrid levels;
+  calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
+                        thresholds, settings, seed, ProgramTemplate, levels, Planes);
 
   // Written beside the target and renamed over it, so a failed save never
   // leaves an existing file truncated.
