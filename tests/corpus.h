@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QString>
 #include <QTest>
+#include <utility>
 
 namespace corpus {
 
@@ -21,8 +22,11 @@ inline bool Present() {
   return QDir(Dir() + QStringLiteral("/g")).exists();
 }
 
-// The line a corpus case reports when it is skipped.
+// The line a skipped corpus case reports: the first one of a run says where
+// the corpus was looked for and how to point to it, the others refer to it.
 inline QString MissingLine() {
+  static bool told = false;
+  if (std::exchange(told, true)) return QStringLiteral("no BMP corpus (see the first skip)");
   return QStringLiteral(
              "BMP corpus not found at %1; its cases are skipped. Point to it with the "
              "environment variable QUORVANE_BMP_CORPUS or the CMake cache variable of that name.")
