@@ -123,6 +123,20 @@ class StartupTest : public QObject {
     if (firstStart) QCOMPARE(messages.front().text, kNotice);
   }
 
+  // A file named like the template in the folder the tool starts from is not
+  // looked at: the user's own template is used, and the window opens.
+  void strayTemplateInTheCurrentFolderIsIgnored() {
+    testing::SetDataSearchPath({});
+    guitest::WriteFile(sandbox_->File("config.dat"), "not a template");
+    QVERIFY(QDir(sandbox_->ConfigFolder()).mkpath("Quorvane"));
+    QByteArray personal = guitest::TemplateBytes();
+    personal[100] = 'u';
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/config.dat", personal);
+    const auto run = RunTool([] { QCOMPARE(Form1->ProgramTemplate.bytes[100], std::uint8_t('u')); });
+    QVERIFY(run.shown);
+    QVERIFY(testing::Messages().empty());
+  }
+
   void centredOnTheScreen_data() {
     QTest::addColumn<int>("screenWidth");
     QTest::addColumn<int>("screenHeight");

@@ -105,7 +105,10 @@ int RunTests(int argc, char** argv, QObject* tests) {
   gPictures = &pictures;
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-  PutTemplate(work.path());
+  // The user's own data folder: searched first, whatever else is installed.
+  const QString personal = QDir(home.path()).filePath(QStringLiteral(".config/Quorvane"));
+  QDir().mkpath(personal);
+  PutTemplate(personal);
   QDir::setCurrent(work.path());
 
   int result = 0;
