@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -324,7 +325,7 @@ class StartupTest : public QObject {
       QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
       QCOMPARE(Form1->SaveDialog->Filter(), QStringLiteral("Ti83 program files|*.83p"));
       QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
-      QCOMPARE(Form1->SaveDialog->Options(), ofHideReadOnly | ofAllowMultiSelect);
+      QCOMPARE(Form1->SaveDialog->Options(), ofOverwritePrompt | ofHideReadOnly | ofAllowMultiSelect);
 
       // The menu, in order.
       struct Item {
@@ -352,6 +353,38 @@ class StartupTest : public QObject {
         while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
         QCOMPARE(next, order[i + 1]);
       }
+    });
+  }
+
+  // F10 opens the menu bar, Alt and a menu's first letter open that menu;
+  // the captions keep their designed text, and the separator is a bare line.
+  void menusByKeyboard() {
+    RunTool([] {
+      QVERIFY(guitest::ActivateMainWindow());
+      QWidget* window = Form1->Window();
+      auto* bar = window->findChild<QMenuBar*>();
+      QVERIFY(bar != nullptr);
+      QVERIFY(Form1->N1->Action()->text().isEmpty());
+      QCOMPARE(Form1->File1->Caption(), QStringLiteral("File"));
+
+      QTest::keyClick(window, Qt::Key_F10);
+      QCOMPARE(bar->activeAction(), Form1->File1->Action());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+      const struct {
+        Qt::Key key;
+        TMenuItem* menu;
+      } menus[] = {{Qt::Key_F, Form1->File1}, {Qt::Key_H, Form1->Help1}};
+      for (const auto& m : menus) {
+        QVERIFY(guitest::ActivateMainWindow());
+        QTest::keyClick(window, m.key, Qt::AltModifier);
+        QTRY_VERIFY(m.menu->SubMenu()->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), m.menu->SubMenu());
+        m.menu->SubMenu()->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+      }
+      QVERIFY(Form1->Visible());
     });
   }
 
