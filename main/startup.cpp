@@ -1,6 +1,7 @@
 #include "main/startup.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
 
@@ -48,6 +49,8 @@ int RunQuorvane(int argc, char** argv) {
     return 2;
   }
 
+  // Ties the windows to the installed desktop entry (its name and icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
   try {
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Quorvane"));
