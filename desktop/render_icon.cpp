@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     }
     // Whole multiples of the drawing keep its pixels crisp; other sizes are
     // smoothed.
-    const Qt::TransformationMode mode = size % icon.width() == 0 ? Qt::FastTransformation
-                                                                 : Qt::SmoothTransformation;
+    const Qt::TransformationMode mode =
+        size % icon.width() == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
     const QImage scaled = icon.scaled(size, size, Qt::IgnoreAspectRatio, mode);
     const QString folder = QStringLiteral("%1x%1/apps").arg(size);
     const QString path = out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "vcl/component.h"
 #include "vcl/controls.h"

@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include "calcfile/data_files.h"
-
 #include "vcl/internal.h"
 
 namespace vcl {
@@ -26,8 +25,7 @@ QString FindDataFile(const QString& name) {
   } else {
     for (const QString& folder : seam) folders.push_back(QFile::encodeName(folder).toStdString());
   }
-  const std::string found =
-      calcfile::FindDataFile(QFile::encodeName(name).toStdString(), folders);
+  const std::string found = calcfile::FindDataFile(QFile::encodeName(name).toStdString(), folders);
   return found.empty() ? QString() : QDir::cleanPath(QFile::decodeName(found.c_str()));
 }
 

@@ -45,15 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "/usr/bin",
                     {"/home/u/.config/Quorvane", "/usr/bin", "/usr/bin/../share/quorvane",
                      "/usr/local/share/quorvane", "/usr/share/quorvane"}},
-        FoldersCase{"relative and empty entries are ignored",
-                    {"cfg", "/home/u", "rel::/c"},
-                    "/usr/bin",
-                    {"/home/u/.config/Quorvane", "/usr/bin", "/usr/bin/../share/quorvane",
-                     "/c/quorvane"}},
-        FoldersCase{"no home and an unknown executable folder",
-                    {"", "", "/d"},
-                    "",
-                    {"/d/quorvane"}}));
+        FoldersCase{
+            "relative and empty entries are ignored",
+            {"cfg", "/home/u", "rel::/c"},
+            "/usr/bin",
+            {"/home/u/.config/Quorvane", "/usr/bin", "/usr/bin/../share/quorvane", "/c/quorvane"}},
+        FoldersCase{
+            "no home and an unknown executable folder", {"", "", "/d"}, "", {"/d/quorvane"}}));
 
 TEST(FindDataFile, FirstFolderThatHoldsTheFileWins) {
   testing::ScratchDir dir;

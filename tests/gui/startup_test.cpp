@@ -133,7 +133,8 @@ class StartupTest : public QObject {
     QByteArray personal = guitest::TemplateBytes();
     personal[100] = 'u';
     guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/config.dat", personal);
-    const auto run = RunTool([] { QCOMPARE(Form1->ProgramTemplate.bytes[100], std::uint8_t('u')); });
+    const auto run =
+        RunTool([] { QCOMPARE(Form1->ProgramTemplate.bytes[100], std::uint8_t('u')); });
     QVERIFY(run.shown);
     QVERIFY(testing::Messages().empty());
   }
@@ -325,7 +326,8 @@ class StartupTest : public QObject {
       QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
       QCOMPARE(Form1->SaveDialog->Filter(), QStringLiteral("Ti83 program files|*.83p"));
       QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
-      QCOMPARE(Form1->SaveDialog->Options(), ofOverwritePrompt | ofHideReadOnly | ofAllowMultiSelect);
+      QCOMPARE(Form1->SaveDialog->Options(),
+               ofOverwritePrompt | ofHideReadOnly | ofAllowMultiSelect);
 
       // The menu, in order.
       struct Item {
