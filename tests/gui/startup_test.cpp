@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryFile>
+#include <cstdio>
 
 #include "about/form3.h"
 #include "gui_support.h"
@@ -23,6 +25,35 @@ namespace {
 
 const QString kNotice = QStringLiteral(
     "You use this program on your own risk. \nNo loss of data or property is compensated.");
+
+// While alive, what is written to stderr goes to a file instead.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    file_.open();
+    ::dup2(file_.handle(), 2);
+  }
+  ~StderrCapture() { Restore(); }
+  // Everything written so far; ends the capture.
+  QString Text() {
+    Restore();
+    file_.seek(0);
+    return QString::fromLocal8Bit(file_.readAll());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -95,25 +126,32 @@ class StartupTest : public QObject {
     QTest::addColumn<QByteArray>("contents");  // empty and no file: missing
     QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<QString>("reason");  // on stderr, after the path
     const QByteArray good = guitest::TemplateBytes();
     QByteArray wrongSignature = good;
     wrongSignature[2] = 'X';
-    QTest::newRow("missing") << QByteArray() << false << false;
-    QTest::newRow("missing, first start") << QByteArray() << false << true;
-    QTest::newRow("empty") << QByteArray() << true << false;
-    QTest::newRow("short") << good.left(6000) << true << false;
-    QTest::newRow("long") << good + QByteArray(1, 'x') << true << false;
-    QTest::newRow("wrong signature") << wrongSignature << true << false;
+    QTest::newRow("missing") << QByteArray() << false << false << "not found";
+    QTest::newRow("missing, first start") << QByteArray() << false << true << "not found";
+    QTest::newRow("empty") << QByteArray() << true << false << ": 0 bytes";
+    QTest::newRow("short") << good.left(6000) << true << false << ": 6000 bytes";
+    QTest::newRow("long") << good + QByteArray(1, 'x') << true << false << ": 6574 bytes";
+    QTest::newRow("wrong signature")
+        << wrongSignature << true << false << ": no program file signature";
   }
   void unusableTemplateEndsTheTool() {
     QFETCH(QByteArray, contents);
     QFETCH(bool, present);
     QFETCH(bool, firstStart);
+    QFETCH(QString, reason);
     QFile::remove(sandbox_->File("config.dat"));
     if (present) guitest::WriteFile(sandbox_->File("config.dat"), contents);
     if (!firstStart) QDir(sandbox_->ConfigFolder()).mkpath("Quorvane");
 
+    StderrCapture stderrCapture;
     const auto run = RunTool();
+    const QString said = stderrCapture.Text();
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    if (present) QVERIFY2(said.contains(sandbox_->File("config.dat")), qPrintable(said));
     QCOMPARE(run.code, 0);
     QVERIFY(!run.shown);
     QVERIFY(Form1 == nullptr && Form2 == nullptr && Form3 == nullptr);
