@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "calcfile/data_files.h"
 #include "forms/designs.h"
 
 using namespace vcl;
@@ -126,7 +128,15 @@ void TForm1::FormCreate(TObject*) {
   // The program template, last. Without it there is nothing to save: the
   // tool ends without showing its window.
   const QString path = FindDataFile(QStringLiteral("config.dat"));
-  if (!calcfile::LoadTemplate(QFile::encodeName(path).toStdString(), ProgramTemplate)) {
+  const std::string file = QFile::encodeName(path).toStdString();
+  if (!calcfile::LoadTemplate(file, ProgramTemplate)) {
+    // The box keeps its short text; the path and the reason go to stderr for
+    // whoever starts the tool from a terminal or reads the session log.
+    if (path.isEmpty())
+      std::fprintf(stderr, "quorvane: config.dat: not found in any data folder\n");
+    else
+      std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(),
+                   calcfile::TemplateProblem(file).c_str());
     MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
     Application->Terminate();
   }

@@ -95,6 +95,9 @@ class TForm1 : public vcl::TForm {
   void ComputeLevels();     // form1_preview.cpp
   void DrawPreview();       // form1_preview.cpp
   void WriteProgramFile();  // form1_save.cpp
+  // File > Open after its dialog: the size checks, the selection window, the
+  // capture and preview (form1_open.cpp). Also the picture of the command line.
+  void OpenFile(const QString& name);
 
   // ---- State. All zero when the window object is made; FormCreate sets the
   // defaults.

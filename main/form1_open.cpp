@@ -26,7 +26,13 @@ qint64 FileSizeByName(const QString& name) {
 
 void TForm1::Open1Click(TObject* /*Sender*/) {
   if (!OpenDialog->Execute()) return;
-  const QString name = OpenDialog->FileName();
+  OpenFile(OpenDialog->FileName());
+}
+
+void TForm1::OpenFile(const QString& name) {
+  // The dialog's name is the one the selection window loads, and where the
+  // next File > Open starts.
+  OpenDialog->SetFileName(name);
   if (FileSizeByName(name) > picture::kMaxFileBytes) {
     Refuse(Handle(), "Too large Image");
     return;
@@ -37,7 +43,7 @@ void TForm1::Open1Click(TObject* /*Sender*/) {
   // touched until the selection window has delivered a new region.
   vcl::Free(SourceBitmap);
   SourceBitmap = new vcl::TBitmap;
-  SourceBitmap->LoadFromFile(OpenDialog->FileName());
+  SourceBitmap->LoadFromFile(name);
   const int w = SourceBitmap->Width(), h = SourceBitmap->Height();
   if (w > picture::kMaxWidth || h > picture::kMaxHeight) {
     Refuse(Handle(), "Too large Image (max 700x550)");
@@ -60,7 +66,7 @@ void TForm1::Open1Click(TObject* /*Sender*/) {
     // The file changed or vanished after the dimension test. Report it like
     // any unreadable file; the earlier picture and preview stay as they were.
     throw vcl::Exception(Form2->LoadError.isEmpty()
-                             ? QStringLiteral("Cannot open file %1").arg(OpenDialog->FileName())
+                             ? QStringLiteral("Cannot open file %1").arg(name)
                              : Form2->LoadError);
   }
 

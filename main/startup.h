@@ -1,6 +1,8 @@
 // The start-up sequence of the tool, callable in-process by the tests.
 #pragma once
 
-// Creates the application and the three windows, runs the event loop until
-// the main window closes, and returns 0 (also after a start-up failure).
+// Reads the command line ([PICTURE], --help, --version), creates the
+// application and the three windows, opens PICTURE when given, runs the event
+// loop until the main window closes, and returns 0 (also after a start-up
+// failure), or 2 for a command line it cannot read.
 int RunQuorvane(int argc, char** argv);

@@ -112,11 +112,12 @@ void TForm2::FormShow(TObject* /*Sender*/) {
   const vcl::TRect all = vcl::Rect(0, 0, PicWidth, PicHeight);
   WorkBitmap->Canvas()->CopyRect(all, source->Canvas(), all);
 
-  // The initial selection is 95 x 63 pixels, one short of the screen size.
+  // The initial selection is exactly the calculator screen, so a 96 x 64
+  // picture taken as it comes maps pixel for pixel.
   SelLeft = 0;
   SelTop = 0;
-  SelRight = 95;
-  SelBottom = 63;
+  SelRight = calcfile::kScreenWidth;
+  SelBottom = calcfile::kScreenHeight;
   Resizing = false;
   Moving = false;
   CheckBox1->SetChecked(false);

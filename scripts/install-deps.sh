@@ -9,7 +9,8 @@ packages=(
   libgtest-dev
   libz80ex-dev z80asm
   libtifiles-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+  desktop-file-utils appstream groff-base dpkg-dev
 )
 
 missing=()

@@ -73,6 +73,9 @@ void TApplication::Run() {
     detail::Seams().runHook = nullptr;
     QTimer::singleShot(0, [hook] { Dispatch(hook); });
   }
+  for (auto& command : startCommands_)
+    QTimer::singleShot(0, [command = std::move(command)] { Dispatch(command); });
+  startCommands_.clear();
   QEventLoop loop;
   loop_ = &loop;
   loop.exec();

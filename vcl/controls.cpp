@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QValidator>
 
+#include "vcl/captionfit.h"
 #include "vcl/forms.h"
 #include "vcl/internal.h"
 
@@ -407,7 +408,13 @@ void TControl::SetHeight(int height) {
   SetBounds(Left(), Top(), Width(), height);
 }
 void TControl::SetBounds(int left, int top, int width, int height) {
-  if (widget_) widget_->setGeometry(left, top, width, height);
+  if (!widget_) return;
+  widget_->setGeometry(left, top, width, height);
+  FitCaption();
+}
+
+void TControl::FitCaption() {
+  if (widget_) detail::FitCaption(widget_, ToQFont(font_));
 }
 
 void TControl::SetVisible(bool visible) {
@@ -426,6 +433,7 @@ void TControl::SetFont(const TFont& font) {
   font_ = font;
   if (!widget_) return;
   widget_->setFont(ToQFont(font));
+  FitCaption();
   QPalette pal = widget_->palette();
   const QColor text = ToQColor(font.Color);
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
@@ -486,6 +494,7 @@ QString TLabel::Caption() const {
 }
 void TLabel::SetCaption(const QString& caption) {
   label_->setText(caption);
+  FitCaption();
 }
 
 void TLabel::SetTransparent(bool transparent) {
@@ -632,6 +641,7 @@ QString TRadioButton::Caption() const {
 }
 void TRadioButton::SetCaption(const QString& caption) {
   button_->setText(caption);
+  FitCaption();
 }
 bool TRadioButton::Checked() const {
   return button_->isChecked();
@@ -661,6 +671,7 @@ QString TCheckBox::Caption() const {
 }
 void TCheckBox::SetCaption(const QString& caption) {
   box_->setText(caption);
+  FitCaption();
 }
 bool TCheckBox::Checked() const {
   return box_->isChecked();
@@ -683,6 +694,7 @@ QString TButton::Caption() const {
 }
 void TButton::SetCaption(const QString& caption) {
   button_->setText(caption);
+  FitCaption();
 }
 void TButton::Click() {
   Fire(OnClick, this);

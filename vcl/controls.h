@@ -58,6 +58,10 @@ class TControl : public TComponent {
   QWidget* Widget() const { return widget_; }
 
  protected:
+  // Draws the caption (if the control has one) in the designed font, or in a
+  // condensed or smaller cut of it where the designed one would not fit the
+  // control's box. Called whenever the caption, the font or the size change.
+  void FitCaption();
   // widget: the control's own widget, placed in parent.
   TControl(TComponent* owner, QWidget* widget, QWidget* parent);
 

@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "vcl/component.h"
 #include "vcl/controls.h"
@@ -230,6 +231,9 @@ class TApplication : public TComponent {
   // until the main form closes (or Terminate). The forms live on until the
   // application object is destroyed.
   void Run();
+  // Runs fn once Run's event loop is running with the main form shown (after
+  // the test seam's run hook), as a command of the loop.
+  void RunWhenStarted(std::function<void()> fn) { startCommands_.push_back(std::move(fn)); }
   // Ends the tool: Run returns (or, called before Run, never shows anything).
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -251,6 +255,7 @@ class TApplication : public TComponent {
   void DestroyForms();
 
   std::unique_ptr<QApplication> ownApp_;
+  std::vector<std::function<void()>> startCommands_;
   QString title_;
   QString helpFile_;
   TForm* mainForm_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -29,6 +30,10 @@ QTextBrowser* MakeViewer() {
   browser->setObjectName(QStringLiteral("HelpViewer"));
   browser->setOpenExternalLinks(true);
   browser->resize(560, 480);
+  // Escape closes it, as it does any viewer window on the desktop.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), browser);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, browser, &QWidget::close);
   return browser;
 }
 

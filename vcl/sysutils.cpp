@@ -1,9 +1,9 @@
 #include "vcl/sysutils.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
+#include "calcfile/data_files.h"
 #include "vcl/internal.h"
 
 namespace vcl {
@@ -17,16 +17,16 @@ QString IntToStr(int value) {
 }
 
 QString FindDataFile(const QString& name) {
-  QStringList folders = detail::Seams().dataSearchPath;
-  if (folders.isEmpty()) {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    folders = {QDir::currentPath(), exeDir, exeDir + QStringLiteral("/../share/quorvane")};
+  const QStringList& seam = detail::Seams().dataSearchPath;
+  std::vector<std::string> folders;
+  if (seam.isEmpty()) {
+    folders = calcfile::DataFolders(calcfile::ExecutableFolder(),
+                                    calcfile::CurrentDataLookupEnvironment());
+  } else {
+    for (const QString& folder : seam) folders.push_back(QFile::encodeName(folder).toStdString());
   }
-  for (const QString& folder : folders) {
-    const QString path = QDir(folder).filePath(name);
-    if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
-  }
-  return name;
+  const std::string found = calcfile::FindDataFile(QFile::encodeName(name).toStdString(), folders);
+  return found.empty() ? QString() : QDir::cleanPath(QFile::decodeName(found.c_str()));
 }
 
 }  // namespace vcl

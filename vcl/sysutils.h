@@ -9,10 +9,11 @@ namespace vcl {
 QString IntToHex(unsigned value, int digits);
 QString IntToStr(int value);
 
-// Where a data file of the tool ("config.dat", "help.HLP") is: the current
-// folder first, then beside the executable, then <executable dir>/../share/
-// quorvane. Returns the first path that exists, or name itself when none does
-// (so opening it fails as for a missing file).
+// Where a data file of the tool ("config.dat", "help.HLP") is, in the order of
+// calcfile::DataFolders (the user's folder, beside the executable, the
+// installed data folders; never the current folder). Returns the first path
+// that exists, or an empty string when none does (never the bare name, which
+// would open a file of that name in the current folder).
 QString FindDataFile(const QString& name);
 
 }  // namespace vcl

@@ -70,9 +70,15 @@ bool ChecksumHolds(const QByteArray& file) {
 
 class ConvertTest : public ::testing::Test {
  protected:
+  // The template lies in the user's data folder ($XDG_CONFIG_HOME/Quorvane),
+  // the first place the converter looks.
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    WriteAll(Path("config.dat"), MakeTemplate());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("config/Quorvane"));
+    WriteAll(Path("config/Quorvane/config.dat"), MakeTemplate());
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("XDG_CONFIG_HOME", Path("config"));
+    env_.insert("XDG_DATA_DIRS", Path("no-data"));
   }
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -86,6 +92,7 @@ class ConvertTest : public ::testing::Test {
   Result Run(const QStringList& args, const QString& workDir = {},
              const QString& program = QStringLiteral(QUORVANE_CONVERT_EXE)) {
     QProcess process;
+    process.setProcessEnvironment(env_);
     process.setWorkingDirectory(workDir.isEmpty() ? dir_.path() : workDir);
     process.start(program, args);
     Result result;
@@ -107,6 +114,7 @@ class ConvertTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  QProcessEnvironment env_;
 };
 
 // ---- Arguments ---------------------------------------------------------------
@@ -156,7 +164,7 @@ TEST_F(ConvertTest, BadArgumentsExitWithTwoAndAHint) {
     EXPECT_TRUE(r.err.contains("--help")) << r.err.toStdString();
   }
   // Nothing was written by any of them.
-  EXPECT_EQ(Entries(dir_.path()), (QStringList{"a.bmp", "b.bmp", "config.dat"}));
+  EXPECT_EQ(Entries(dir_.path()), (QStringList{"a.bmp", "b.bmp"}));
   EXPECT_TRUE(Entries(Path("out")).isEmpty());
 }
 
@@ -310,7 +318,7 @@ TEST_F(ConvertTest, FailedWritesLeaveNoFile) {
   r = Run({"p.bmp", "-o", "out.83p", "--preview", "nowhere/p.png"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "nowhere/p.png: Error writing file\n");
-  EXPECT_EQ(Entries(dir_.path()), (QStringList{"config.dat", "out.83p", "p.bmp"}));
+  EXPECT_EQ(Entries(dir_.path()), (QStringList{"out.83p", "p.bmp"}));
 }
 
 // ---- Template ----------------------------------------------------------------------
@@ -330,40 +338,48 @@ TEST_F(ConvertTest, MissingOrDamagedTemplate) {
   }
 }
 
-// Without --template: the current folder, then beside the executable, then
-// ../share/quorvane from it. A copy of the executable shows the last two.
+// Without --template: the user's folder, beside the executable, ../share/
+// quorvane from it, then quorvane/ in each $XDG_DATA_DIRS folder; never the
+// current folder. A copy of the executable shows the order: each step adds
+// a template one place higher up.
 TEST_F(ConvertTest, TemplateLookup) {
   Save("p.bmp", Grey(120, 80, 60));
   QDir root(dir_.path());
-  ASSERT_TRUE(root.mkpath("inst/bin") && root.mkpath("inst/share/quorvane") && root.mkdir("cwd"));
+  for (const char* folder : {"inst/bin", "inst/share/quorvane", "user/Quorvane", "cwd",
+                             "data1/quorvane", "data2/quorvane"})
+    ASSERT_TRUE(root.mkpath(folder)) << folder;
   const QString exe = Path("inst/bin/quorvane-convert");
   ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_CONVERT_EXE), exe));
   const QString picture = Path("p.bmp");
+  env_.insert("XDG_CONFIG_HOME", Path("user"));
+  env_.insert("XDG_DATA_DIRS", Path("data1") + ":" + Path("data2"));
+  auto templateMarked = [](char mark) {
+    QByteArray bytes = MakeTemplate();
+    bytes[200] = mark;
+    return bytes;
+  };
 
+  // A valid template in the current folder alone is not used.
+  WriteAll(Path("cwd/config.dat"), templateMarked('c'));
   Result r = Run({picture, "-o", "a.83p"}, Path("cwd"), exe);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "config.dat: Error in data\n");
 
-  QByteArray shared = MakeTemplate();
-  shared[200] = 's';
-  WriteAll(Path("inst/share/quorvane/config.dat"), shared);
-  r = Run({picture, "-o", "a.83p", "--seed", "1"}, Path("cwd"), exe);
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(ReadAll(Path("cwd/a.83p")).at(200), 's');
-
-  QByteArray beside = MakeTemplate();
-  beside[200] = 'b';
-  WriteAll(Path("inst/bin/config.dat"), beside);
-  r = Run({picture, "-o", "b.83p", "--seed", "1"}, Path("cwd"), exe);
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(ReadAll(Path("cwd/b.83p")).at(200), 'b');
-
-  QByteArray current = MakeTemplate();
-  current[200] = 'c';
-  WriteAll(Path("cwd/config.dat"), current);
-  r = Run({picture, "-o", "c.83p", "--seed", "1"}, Path("cwd"), exe);
-  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(ReadAll(Path("cwd/c.83p")).at(200), 'c');
+  const struct {
+    const char* file;
+    char mark;
+  } steps[] = {
+      {"data2/quorvane/config.dat", '2'},      {"data1/quorvane/config.dat", '1'},
+      {"inst/share/quorvane/config.dat", 's'}, {"inst/bin/config.dat", 'b'},
+      {"user/Quorvane/config.dat", 'u'},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.file);
+    WriteAll(Path(step.file), templateMarked(step.mark));
+    r = Run({picture, "-o", "out.83p", "--seed", "1"}, Path("cwd"), exe);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("cwd/out.83p")).at(200), step.mark);
+  }
 }
 
 // ---- Preview ------------------------------------------------------------------------
@@ -393,6 +409,30 @@ TEST_F(ConvertTest, PreviewShowsTheFiveGreys) {
       seen.insert(preview.pixel(x, y));
     }
   EXPECT_EQ(seen.size(), 5u);
+}
+
+// The default region is the calculator screen: a 96x64 picture of one-pixel
+// stripes, with a last row and a last column of greys of their own, maps
+// pixel for pixel.
+TEST_F(ConvertTest, DefaultRegionMapsAScreenSizedPictureOneToOne) {
+  auto level = [](int x, int y) { return x == 95 ? 1 : y == 63 ? 2 : x % 2 == 0 ? 4 : 0; };
+  QImage stripes(96, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int g = kGreyOfLevel[level(x, y)];
+      stripes.setPixel(x, y, qRgb(g, g, g));
+    }
+  Save("stripes.bmp", stripes);
+  const Result r = Run({"stripes.bmp", "--preview", "stripes.png", "-o", "stripes.83p"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+  const QImage preview(Path("stripes.png"));
+  ASSERT_EQ(preview.size(), QSize(192, 128));
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) {
+      const int g = calcfile::kGreyPalette[level(x / 2, y / 2)];
+      ASSERT_EQ(preview.pixel(x, y), qRgb(g, g, g)) << x << "," << y;
+    }
 }
 
 // ---- Same results as the core's own pipeline ----------------------------------------
@@ -469,7 +509,7 @@ TEST_F(ConvertTest, SameFileAsTheCorePipeline) {
        custom,
        4242,
        keyClear},
-      {{"--seed", "1"}, "noise.bmp", QRect(0, 0, 95, 63), defaults, 1, {}},
+      {{"--seed", "1"}, "noise.bmp", QRect(0, 0, 96, 64), defaults, 1, {}},
       {{"--entire", "--seconds", "33", "--seed", "5"}, "noise.bmp", {}, defaults, 5, timed},
       {{"--entire", "--seconds", "33", "--seed", "6"}, "alpha.png", {}, defaults, 6, timed},
       {{"--region", "1,2,100,70", "--seconds", "33", "--seed", "6"},
@@ -497,8 +537,13 @@ TEST_F(ConvertTest, DefaultSeedIsTheClock) {
   const QByteArray file = ReadAll(Path("out.83p"));
   bool matched = false;
   for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
+<<<<<<< HEAD
     matched = file == CorePipeline(Path("noise.bmp"), QRect(0, 0, 95, 63),
                                    calcfile::kDefaultThresholds, seed, {});
+=======
+    matched = file == DirectPipeline(Path("noise.bmp"), QRect(0, 0, 96, 64),
+                                     calcfile::kDefaultThresholds, seed, {});
+>>>>>>> desktop
   EXPECT_TRUE(matched);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "calcfile/calcfile.h"
 #include "main/form1.h"
@@ -64,16 +65,22 @@ struct RunResult {
   int code = -1;
   bool shown = false;  // the event loop ran with the main window
 };
-inline RunResult RunTool(const std::function<void()>& whileRunning = {}) {
+// args: the command line after the program name.
+inline RunResult RunTool(const std::function<void()>& whileRunning = {},
+                         const QStringList& args = {}) {
   RunResult result;
   vcl::testing::SetRunHook([&] {
     result.shown = Form1 != nullptr && Form1->Visible();
     if (whileRunning) whileRunning();
     if (Form1 != nullptr) Form1->Exit1->Action()->trigger();
   });
-  static char name[] = "quorvane";
-  char* argv[] = {name, nullptr};
-  result.code = RunQuorvane(1, argv);
+  std::vector<QByteArray> bytes = {QByteArrayLiteral("quorvane")};
+  for (const QString& arg : args) bytes.push_back(arg.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(bytes.size());
+  result.code = RunQuorvane(argc, argv.data());
   vcl::testing::SetRunHook(nullptr);
   return result;
 }

@@ -11,8 +11,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+<<<<<<< HEAD
 #include <cstring>
 #include <ctime>
+=======
+#include <QTemporaryFile>
+#include <cstdio>
+>>>>>>> desktop
 
 #include "about/form3.h"
 #include "gui_support.h"
@@ -25,6 +30,35 @@ namespace {
 
 const QString kNotice = QStringLiteral(
     "You use this program on your own risk. \nNo loss of data or property is compensated.");
+
+// While alive, what is written to stderr goes to a file instead.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    file_.open();
+    ::dup2(file_.handle(), 2);
+  }
+  ~StderrCapture() { Restore(); }
+  // Everything written so far; ends the capture.
+  QString Text() {
+    Restore();
+    file_.seek(0);
+    return QString::fromLocal8Bit(file_.readAll());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QTemporaryFile file_;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -97,25 +131,32 @@ class StartupTest : public QObject {
     QTest::addColumn<QByteArray>("contents");  // empty and no file: missing
     QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<QString>("reason");  // on stderr, after the path
     const QByteArray good = guitest::TemplateBytes();
     QByteArray wrongSignature = good;
     wrongSignature[2] = 'X';
-    QTest::newRow("missing") << QByteArray() << false << false;
-    QTest::newRow("missing, first start") << QByteArray() << false << true;
-    QTest::newRow("empty") << QByteArray() << true << false;
-    QTest::newRow("short") << good.left(6000) << true << false;
-    QTest::newRow("long") << good + QByteArray(1, 'x') << true << false;
-    QTest::newRow("wrong signature") << wrongSignature << true << false;
+    QTest::newRow("missing") << QByteArray() << false << false << "not found";
+    QTest::newRow("missing, first start") << QByteArray() << false << true << "not found";
+    QTest::newRow("empty") << QByteArray() << true << false << ": 0 bytes";
+    QTest::newRow("short") << good.left(6000) << true << false << ": 6000 bytes";
+    QTest::newRow("long") << good + QByteArray(1, 'x') << true << false << ": 6574 bytes";
+    QTest::newRow("wrong signature")
+        << wrongSignature << true << false << ": no program file signature";
   }
   void unusableTemplateEndsTheTool() {
     QFETCH(QByteArray, contents);
     QFETCH(bool, present);
     QFETCH(bool, firstStart);
+    QFETCH(QString, reason);
     QFile::remove(sandbox_->File("config.dat"));
     if (present) guitest::WriteFile(sandbox_->File("config.dat"), contents);
     if (!firstStart) QDir(sandbox_->ConfigFolder()).mkpath("Quorvane");
 
+    StderrCapture stderrCapture;
     const auto run = RunTool();
+    const QString said = stderrCapture.Text();
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    if (present) QVERIFY2(said.contains(sandbox_->File("config.dat")), qPrintable(said));
     QCOMPARE(run.code, 0);
     QVERIFY(!run.shown);
     QVERIFY(Form1 == nullptr && Form2 == nullptr && Form3 == nullptr);
@@ -124,6 +165,21 @@ class StartupTest : public QObject {
     QCOMPARE(messages.back().text, QStringLiteral("Error in data"));
     QVERIFY(messages.back().caption.isEmpty());
     if (firstStart) QCOMPARE(messages.front().text, kNotice);
+  }
+
+  // A file named like the template in the folder the tool starts from is not
+  // looked at: the user's own template is used, and the window opens.
+  void strayTemplateInTheCurrentFolderIsIgnored() {
+    testing::SetDataSearchPath({});
+    guitest::WriteFile(sandbox_->File("config.dat"), "not a template");
+    QVERIFY(QDir(sandbox_->ConfigFolder()).mkpath("Quorvane"));
+    QByteArray personal = guitest::TemplateBytes();
+    personal[100] = 'u';
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/config.dat", personal);
+    const auto run =
+        RunTool([] { QCOMPARE(Form1->ProgramTemplate.bytes[100], std::uint8_t('u')); });
+    QVERIFY(run.shown);
+    QVERIFY(testing::Messages().empty());
   }
 
   void centredOnTheScreen_data() {
@@ -225,6 +281,7 @@ class StartupTest : public QObject {
     });
   }
 
+<<<<<<< HEAD
   // The bars as a keyboard user moves them: 0 to 767, steps of 1 and 50.
   void barsMoveByKey_data() {
     QTest::addColumn<int>("bar");
@@ -248,6 +305,14 @@ class StartupTest : public QObject {
       QCOMPARE(bars[bar]->Position(), position);
     });
   }
+=======
+      QCOMPARE(Form1->OpenDialog->Filter(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+      QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
+      QCOMPARE(Form1->SaveDialog->Filter(), QStringLiteral("Ti83 program files|*.83p"));
+      QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
+      QCOMPARE(Form1->SaveDialog->Options(),
+               ofOverwritePrompt | ofHideReadOnly | ofAllowMultiSelect);
+>>>>>>> desktop
 
   // A picture saved straight after the start carries the start-up settings:
   // the name ZPICTURE, the end after 10 seconds, the default bars; and with
@@ -323,6 +388,38 @@ class StartupTest : public QObject {
         while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
         QCOMPARE(next, order[i + 1]);
       }
+    });
+  }
+
+  // F10 opens the menu bar, Alt and a menu's first letter open that menu;
+  // the captions keep their designed text, and the separator is a bare line.
+  void menusByKeyboard() {
+    RunTool([] {
+      QVERIFY(guitest::ActivateMainWindow());
+      QWidget* window = Form1->Window();
+      auto* bar = window->findChild<QMenuBar*>();
+      QVERIFY(bar != nullptr);
+      QVERIFY(Form1->N1->Action()->text().isEmpty());
+      QCOMPARE(Form1->File1->Caption(), QStringLiteral("File"));
+
+      QTest::keyClick(window, Qt::Key_F10);
+      QCOMPARE(bar->activeAction(), Form1->File1->Action());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+
+      const struct {
+        Qt::Key key;
+        TMenuItem* menu;
+      } menus[] = {{Qt::Key_F, Form1->File1}, {Qt::Key_H, Form1->Help1}};
+      for (const auto& m : menus) {
+        QVERIFY(guitest::ActivateMainWindow());
+        QTest::keyClick(window, m.key, Qt::AltModifier);
+        QTRY_VERIFY(m.menu->SubMenu()->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), m.menu->SubMenu());
+        m.menu->SubMenu()->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+      }
+      QVERIFY(Form1->Visible());
     });
   }
 

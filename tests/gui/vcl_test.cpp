@@ -668,10 +668,15 @@ class VclTest : public QObject {
   }
 
   void dataFileLookup() {
+    // The normal search never looks in the current folder (the sandbox), and
+    // a name found nowhere gives an empty path, not the bare name.
     testing::SetDataSearchPath({});
-    guitest::WriteFile(sandbox_->File("config.dat"), "x");
-    QCOMPARE(FindDataFile("config.dat"), QDir::cleanPath(sandbox_->File("config.dat")));
-    QCOMPARE(FindDataFile("surely-absent.dat"), QStringLiteral("surely-absent.dat"));
+    guitest::WriteFile(sandbox_->File("decoy.dat"), "x");
+    QCOMPARE(FindDataFile("decoy.dat"), QString());
+    // The user's own folder is searched.
+    QVERIFY(QDir(sandbox_->ConfigFolder()).mkpath("Quorvane"));
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/decoy.dat", "x");
+    QCOMPARE(FindDataFile("decoy.dat"), sandbox_->ConfigFolder() + "/Quorvane/decoy.dat");
 
     // The first folder that has it wins.
     QDir(sandbox_->Path()).mkpath("b");

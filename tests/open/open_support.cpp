@@ -108,7 +108,10 @@ int RunTests(int argc, char** argv, QObject* tests) {
   gWork = work.path();
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-  PutTemplate(work.path());
+  // The user's own data folder: searched first, whatever else is installed.
+  const QString personal = QDir(home.path()).filePath(QStringLiteral(".config/Quorvane"));
+  QDir().mkpath(personal);
+  PutTemplate(personal);
   QDir::setCurrent(work.path());
 
   QApplication app(argc, argv);

@@ -148,8 +148,8 @@ class OpenTest : public QObject {
     QVERIFY(Form1->PictureOk);
     if (accepted) {
       QVERIFY(Form1->ImageLoaded);
-      QCOMPARE(Form1->SourceBitmap->Width(), 95);
-      QCOMPARE(Form1->SourceBitmap->Height(), 63);
+      QCOMPARE(Form1->SourceBitmap->Width(), 96);
+      QCOMPARE(Form1->SourceBitmap->Height(), 64);
     } else if (fileBytes == 0) {
       // Refused for its dimensions: the test bitmap is released.
       QVERIFY(Form1->SourceBitmap == nullptr);
@@ -260,6 +260,32 @@ class OpenTest : public QObject {
     QCOMPARE(Shown(), shown);
   }
 
+  // A 96x64 picture taken as it comes, with the selection untouched, maps
+  // pixel for pixel: one-pixel stripes stay stripes, and the last row and
+  // column (greys of their own) are kept.
+  void screenSizedPictureMapsOneToOne() {
+    SetBars(150, 300, 450, 600);
+    // Level of each grey with these bars: 0 -> 4, 255 -> 0, 120 -> 2, 170 -> 1.
+    auto level = [](int x, int y) { return x == 95 ? 1 : y == 63 ? 2 : x % 2 == 0 ? 4 : 0; };
+    const int greyOfLevel[5] = {255, 170, 120, 0, 0};
+    const OpenResult r =
+        OpenThroughMenu(Picture(QStringLiteral("stripes.bmp"), 96, 64, [&](int x, int y) {
+          const int g = greyOfLevel[level(x, y)];
+          return qRgb(g, g, g);
+        }));
+    QCOMPARE(r.selectionShows, 1);
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);
+    QCOMPARE(Form1->SourceBitmap->Height(), 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x)
+        if (Form1->Levels[y][x] != level(x, y))
+          QFAIL(qPrintable(QStringLiteral("level at %1,%2 is %3, not %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(Form1->Levels[y][x])
+                               .arg(level(x, y))));
+  }
+
   // ---- A refused or failed Open keeps the earlier picture ----------------------------------
 
   void refusedOpenKeepsEarlierPicture() {
@@ -325,7 +351,7 @@ class OpenTest : public QObject {
     // The next Open works as usual.
     const OpenResult next = OpenThroughMenu(Picture(QStringLiteral("after.bmp"), 150, 100));
     QCOMPARE(next.selectionShows, 1);
-    QCOMPARE(Form1->SourceBitmap->Width(), 95);
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);
   }
 
   void secondOpenKeepsThresholds() {

@@ -83,9 +83,9 @@ class SelectionTest : public QObject {
     QTest::addColumn<bool>("entire");      // the crop keeps the whole picture
 
     auto sel = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); };
-    const QRect initial = sel(0, 0, 95, 63);
+    const QRect initial = sel(0, 0, 96, 64);
     // The picture is 300 x 200.
-    QTest::newRow("no drag: 95x63") << "" << initial << false;
+    QTest::newRow("no drag: 96x64, the calculator screen") << "" << initial << false;
     QTest::newRow("3:2 bottom-right, x decides: (150,120) -> (150,100)")
         << "press 95,63; move 150,120; release 150,120" << sel(0, 0, 150, 100) << false;
     QTest::newRow("3:2 bottom-right, y decides: (100,50) -> (75,50)")
@@ -114,30 +114,30 @@ class SelectionTest : public QObject {
         << "stretch; press 95,63; move 301,200; release 301,200" << initial << false;
     QTest::newRow("top-left released at (0,0)")
         << "press 50,30; move 60,40; release 60,40; stretch; press 10,10; move 0,0; release 0,0"
-        << sel(0, 0, 105, 73) << false;
+        << sel(0, 0, 106, 74) << false;
     QTest::newRow("top-left across the opposite corner, rejected")
-        << "stretch; press 0,0; move 95,30; release 95,30" << initial << false;
+        << "stretch; press 0,0; move 97,30; release 97,30" << initial << false;
     QTest::newRow("bottom-right across the opposite corner, rejected")
         << "stretch; press 95,63; move 50,0; release 50,0" << initial << false;
     QTest::newRow("stretch makes a selection 1 pixel wide")
         << "stretch; press 95,63; move 1,63; release 1,63" << sel(0, 0, 1, 63) << false;
     QTest::newRow("corner zone reaches 5 pixels out in both axes")
-        << "press 100,68; move 150,120; release 150,120" << sel(0, 0, 150, 100) << false;
+        << "press 101,69; move 150,120; release 150,120" << sel(0, 0, 150, 100) << false;
     QTest::newRow("6 pixels out is neither corner nor inside")
-        << "press 101,68; move 150,120; release 150,120" << initial << false;
+        << "press 102,69; move 150,120; release 150,120" << initial << false;
     QTest::newRow("move flush with the right edge")
-        << "press 50,30; move 255,30; release 255,30" << sel(205, 0, 300, 63) << false;
+        << "press 50,30; move 254,30; release 254,30" << sel(204, 0, 300, 64) << false;
     QTest::newRow("move flush with the left edge")
         << "press 50,30; move 60,40; release 60,40; press 50,30; move 40,30; release 40,30"
-        << sel(0, 10, 95, 73) << false;
+        << sel(0, 10, 96, 74) << false;
     QTest::newRow("move one pixel past the right edge, rejected")
-        << "press 50,30; move 256,30; release 256,30" << initial << false;
+        << "press 50,30; move 255,30; release 255,30" << initial << false;
     QTest::newRow("move one pixel past the top edge, rejected")
         << "press 50,30; move 50,29; release 50,29" << initial << false;
     QTest::newRow("press on the bottom border line moves")
-        << "press 50,63; move 50,73; release 50,73" << sel(0, 10, 95, 73) << false;
+        << "press 50,64; move 50,74; release 50,74" << sel(0, 10, 96, 74) << false;
     QTest::newRow("press on the right border line moves")
-        << "press 95,30; move 105,30; release 105,30" << sel(10, 0, 105, 63) << false;
+        << "press 96,30; move 106,30; release 106,30" << sel(10, 0, 106, 64) << false;
     QTest::newRow("press outside the selection does nothing")
         << "press 150,150; move 160,160; release 160,160" << initial << false;
     QTest::newRow("press and release on a handle leaves it")
@@ -149,7 +149,7 @@ class SelectionTest : public QObject {
         << "rpress 95,63; move 150,120; rrelease 150,120" << sel(0, 0, 150, 100) << false;
     QTest::newRow("corner pressed during a move is dropped, the move taken")
         << "press 50,30; rpress 0,0; move 60,40; release 60,40; rrelease 60,40"
-        << sel(10, 10, 105, 73) << false;
+        << sel(10, 10, 106, 74) << false;
     QTest::newRow("Entire Image keeps the whole picture") << "entire" << initial << true;
     QTest::newRow("Entire Image after editing the selection")
         << "press 95,63; move 150,120; release 150,120; entire" << sel(0, 0, 150, 100) << true;
@@ -262,7 +262,7 @@ class SelectionTest : public QObject {
     Form2->ShowModal();
     QCOMPARE(driver.shows(), 1);
     QCOMPARE(closed, closes);
-    QCOMPARE(Form1->SourceBitmap->Width(), 95);  // the crop ran either way
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);  // the crop ran either way
   }
 
   void keyDuringDragUsesCommittedSelection() {

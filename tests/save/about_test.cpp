@@ -159,6 +159,18 @@ class AboutTest : public QObject {
     QCOMPARE(vcl::HelpViewer(), nullptr);
   }
 
+  void escapeClosesTheHelp() {
+    Form1->Instuctions1->Click();
+    QTextBrowser* viewer = vcl::HelpViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
+    DeleteClosedWindows();
+    QCOMPARE(vcl::HelpViewer(), nullptr);
+    QVERIFY(Form1->Visible());
+  }
+
   void helpWithoutTheFileShowsNothing() {
     vcl::testing::SetDataSearchPath({NewDir()});
     const QList<QWidget*> before = VisibleWindows();

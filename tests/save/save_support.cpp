@@ -36,7 +36,9 @@ int RunTool(int argc, char** argv, QObject* tests) {
   qputenv("XDG_CONFIG_HOME", MakeDir(QStringLiteral("config")).toLocal8Bit());
   const QString work = MakeDir(QStringLiteral("work"));
   QDir::setCurrent(work);
-  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), work + QStringLiteral("/config.dat")))
+  // The user's own data folder is searched first.
+  const QString personal = MakeDir(QStringLiteral("config/Quorvane"));
+  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), personal + QStringLiteral("/config.dat")))
     return 1;
 
   vcl::testing::InterceptAll();

@@ -3,9 +3,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -123,13 +129,62 @@ class SaveTest : public QObject {
     QVERIFY(Form1->ImageLoaded);
   }
 
-  void existingFileIsReplacedWithoutAQuestion() {
+  // The seam answers as a user who confirmed the name, question included.
+  void existingFileIsReplacedOnceConfirmed() {
     const QString path = NewDir() + QStringLiteral("/old.83p");
     WriteFile(path, QByteArray(10000, 'x'));
     SaveAs(path);
     QVERIFY(Messages().empty());
     const QString wrong = CheckProgramFile(ReadFile(path), {&levels_, "PIC"});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  }
+
+  // In the real dialog, choosing an existing file asks before replacing it;
+  // No leaves the file byte for byte and nothing else is written.
+  void replaceQuestion_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("No keeps the file") << false;
+    QTest::newRow("Yes replaces it") << true;
+  }
+  void replaceQuestion() {
+    QFETCH(bool, replace);
+    const QString dir = NewDir();
+    const QString path = dir + QStringLiteral("/old.83p");
+    const QByteArray old(10000, 'x');
+    WriteFile(path, old);
+
+    vcl::testing::InterceptFileDialogs(false);
+    QString question;
+    ModalDriver dialogDriver([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      // The question is modal over the dialog, inside its accept().
+      QTimer questionPoll;
+      QObject::connect(&questionPoll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        questionPoll.stop();
+        question = box->text();
+        box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      questionPoll.start(10);
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+      if (dialog->isVisible()) dialog->reject();
+    });
+    Form1->Save1->Click();
+    vcl::testing::InterceptFileDialogs(true);
+
+    QVERIFY(dialogDriver.ran());
+    QVERIFY2(question.contains(QStringLiteral("old.83p")), qPrintable(question));
+    QVERIFY(Messages().empty());
+    QCOMPARE(Entries(dir), QStringList{QStringLiteral("old.83p")});
+    if (replace) {
+      const QString wrong = CheckProgramFile(ReadFile(path), {&Form1->Levels, "PIC"});
+      QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    } else {
+      QCOMPARE(ReadFile(path), old);
+    }
   }
 
   void badNamesAreRefused_data() {

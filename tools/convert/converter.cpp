@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "calcfile/data_files.h"
 #include "calcfile/pipeline.h"
 #include "picture.h"
 
@@ -94,12 +95,10 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
 
 QString FindTemplate(const QString& given) {
   if (!given.isEmpty()) return given;
-  const QString name = QStringLiteral("config.dat");
-  const QString exeDir = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
-  const QStringList candidates = {name, exeDir + "/" + name, exeDir + "/../share/quorvane/" + name};
-  for (const QString& c : candidates)
-    if (QFileInfo(c).isFile()) return QDir::cleanPath(c);
-  return name;
+  // The desktop tool's lookup; never the current folder. When no folder has
+  // it, the bare name only names it in the message: it is not opened.
+  const std::string found = calcfile::FindDataFile("config.dat");
+  return found.empty() ? QString() : QDir::cleanPath(QFile::decodeName(found.c_str()));
 }
 
 bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages) {
@@ -133,8 +132,9 @@ QImage PreviewImage(const calcfile::LevelGrid& levels) {
 int Run(const Options& options) {
   const QString templatePath = FindTemplate(options.templatePath);
   calcfile::ProgramTemplate loaded;
-  if (!calcfile::LoadTemplate(QFile::encodeName(templatePath).toStdString(), loaded)) {
-    Report(templatePath, "Error in data");
+  if (templatePath.isEmpty() ||
+      !calcfile::LoadTemplate(QFile::encodeName(templatePath).toStdString(), loaded)) {
+    Report(templatePath.isEmpty() ? QStringLiteral("config.dat") : templatePath, "Error in data");
     return kExitFailed;
   }
   bool allWritten = true;

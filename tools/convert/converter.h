@@ -12,8 +12,9 @@ namespace convert {
 // Exit statuses.
 inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 
-// The template to use: the given path, or the first "config.dat" found in the
-// current folder, beside the executable, or in <exe dir>/../share/quorvane.
+// The template to use: the given path, or the first "config.dat" found by
+// calcfile::FindDataFile (the user's folder, beside the executable, the
+// installed data folders); empty when there is none.
 QString FindTemplate(const QString& given);
 
 // Decodes a picture (in the reader's own format) and applies the tool's size

@@ -12,7 +12,7 @@ namespace convert {
 
 // The part of the picture to use, in picture pixels.
 struct Region {
-  int x = 0, y = 0, width = 95, height = 63;  // the selection window's start
+  int x = 0, y = 0, width = 96, height = 64;  // the selection window's start
 };
 
 struct Options {

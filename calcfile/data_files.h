@@ -1,0 +1,48 @@
+// Where the tools find their data files ("config.dat", "help.HLP"), and why a
+// template file was refused. Standard C++ only, shared by the desktop tool and
+// the command-line converter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "calcfile/calcfile.h"
+
+namespace calcfile {
+
+// The environment variables the lookup reads; filled from the process
+// environment by DataLookupEnvironment().
+struct DataLookupEnvironment {
+  std::string xdgConfigHome;  // empty: unset
+  std::string home;
+  std::string xdgDataDirs;  // colon-separated; empty: unset
+};
+DataLookupEnvironment CurrentDataLookupEnvironment();
+
+// The folders searched, in order:
+//   1. the user's own folder, $XDG_CONFIG_HOME/Quorvane (~/.config/Quorvane),
+//      for a personal template;
+//   2. the folder of the executable;
+//   3. the installed data folder, <executable folder>/../share/quorvane;
+//   4. quorvane in each folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share
+//      when unset).
+// The current folder is never searched: a stray file of a common name there
+// must not stand in for the installed data.
+std::vector<std::string> DataFolders(const std::string& executableFolder,
+                                     const DataLookupEnvironment& environment);
+
+// The folder that holds the running executable ("" when it cannot be told).
+std::string ExecutableFolder();
+
+// The first folder/name that is a regular file, or "" when there is none.
+std::string FindDataFile(const std::string& name, const std::vector<std::string>& folders);
+
+// The same, in the folders of this process (its executable and environment).
+std::string FindDataFile(const std::string& name);
+
+// Why LoadTemplate refuses path, in words for the command line ("" when it
+// accepts the file): the file cannot be read, its size is wrong, or it does not
+// begin with the program file signature.
+std::string TemplateProblem(const std::string& path);
+
+}  // namespace calcfile

@@ -1,0 +1,62 @@
+// Reading the desktop tool's command line.
+#include "main/command_line.h"
+
+namespace cmdline {
+
+bool AsksForTextOnly(const QStringList& args) {
+  const CommandLine line = ParseCommandLine(args);
+  return line.action == Action::Help || line.action == Action::Version;
+}
+
+CommandLine ParseCommandLine(const QStringList& args) {
+  CommandLine line;
+  bool onlyPictures = false;
+  QStringList pictures;
+  for (const QString& arg : args) {
+    if (onlyPictures || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+      pictures << arg;
+    } else if (arg == QLatin1String("--")) {
+      onlyPictures = true;
+    } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+      line.action = Action::Help;
+      return line;
+    } else if (arg == QLatin1String("--version")) {
+      line.action = Action::Version;
+      return line;
+    } else {
+      line.action = Action::BadArguments;
+      line.error = QStringLiteral("unknown option '%1'").arg(arg);
+      return line;
+    }
+  }
+  if (pictures.size() > 1) {
+    line.action = Action::BadArguments;
+    line.error = QStringLiteral("one picture at a time, not %1").arg(pictures.size());
+    return line;
+  }
+  if (!pictures.isEmpty()) line.picture = pictures.first();
+  return line;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+      "Usage: quorvane [PICTURE.bmp]\n"
+      "Turns a BMP picture into a TI-83 program file that shows it in four greys\n"
+      "plus white.\n"
+      "\n"
+      "With PICTURE the tool starts with that picture open, as File > Open would\n"
+      "open it: the same checks, then the selection window.\n"
+      "\n"
+      "  -h, --help     show this help and exit\n"
+      "  --version      show the version and exit\n"
+      "\n"
+      "The program template config.dat is looked up in $XDG_CONFIG_HOME/Quorvane\n"
+      "(a personal template), beside this program, in ../share/quorvane from this\n"
+      "program's folder, then in quorvane/ of each $XDG_DATA_DIRS folder.\n");
+}
+
+QString VersionText() {
+  return QStringLiteral("quorvane " QUORVANE_VERSION "\n");
+}
+
+}  // namespace cmdline
