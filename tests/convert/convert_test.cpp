@@ -537,13 +537,8 @@ TEST_F(ConvertTest, DefaultSeedIsTheClock) {
   const QByteArray file = ReadAll(Path("out.83p"));
   bool matched = false;
   for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
-<<<<<<< HEAD
-    matched = file == CorePipeline(Path("noise.bmp"), QRect(0, 0, 95, 63),
+    matched = file == CorePipeline(Path("noise.bmp"), QRect(0, 0, 96, 64),
                                    calcfile::kDefaultThresholds, seed, {});
-=======
-    matched = file == DirectPipeline(Path("noise.bmp"), QRect(0, 0, 96, 64),
-                                     calcfile::kDefaultThresholds, seed, {});
->>>>>>> desktop
   EXPECT_TRUE(matched);
 }
 

@@ -11,13 +11,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-<<<<<<< HEAD
-#include <cstring>
-#include <ctime>
-=======
 #include <QTemporaryFile>
 #include <cstdio>
->>>>>>> desktop
+#include <cstring>
+#include <ctime>
 
 #include "about/form3.h"
 #include "gui_support.h"
@@ -281,7 +278,6 @@ class StartupTest : public QObject {
     });
   }
 
-<<<<<<< HEAD
   // The bars as a keyboard user moves them: 0 to 767, steps of 1 and 50.
   void barsMoveByKey_data() {
     QTest::addColumn<int>("bar");
@@ -305,14 +301,6 @@ class StartupTest : public QObject {
       QCOMPARE(bars[bar]->Position(), position);
     });
   }
-=======
-      QCOMPARE(Form1->OpenDialog->Filter(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
-      QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
-      QCOMPARE(Form1->SaveDialog->Filter(), QStringLiteral("Ti83 program files|*.83p"));
-      QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
-      QCOMPARE(Form1->SaveDialog->Options(),
-               ofOverwritePrompt | ofHideReadOnly | ofAllowMultiSelect);
->>>>>>> desktop
 
   // A picture saved straight after the start carries the start-up settings:
   // the name ZPICTURE, the end after 10 seconds, the default bars; and with
