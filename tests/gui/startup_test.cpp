@@ -197,7 +197,6 @@ class StartupTest : public QObject {
     const auto run = RunTool([&] {
       QCOMPARE(Form1->Left(), left);
       QCOMPARE(Form1->Top(), top);
-      QCOMPARE(Form1->Window()->pos(), QPoint(left, top));
     });
     QVERIFY(run.shown);
   }
@@ -284,11 +283,12 @@ class StartupTest : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("position");
     const int keys[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_Right, Qt::Key_PageUp};
+    const char* keyNames[] = {"Home", "End", "Right", "PageUp"};
     const int starts[] = {150, 300, 450, 600};
     for (int bar = 0; bar < 4; ++bar) {
       const int expected[] = {0, 767, starts[bar] + 1, starts[bar] + 50};
       for (int k = 0; k < 4; ++k)
-        QTest::addRow("TBar%d key %d", bar + 1, k) << bar << keys[k] << expected[k];
+        QTest::addRow("TBar%d %s", bar + 1, keyNames[k]) << bar << keys[k] << expected[k];
     }
   }
   void barsMoveByKey() {

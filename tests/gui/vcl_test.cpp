@@ -308,6 +308,30 @@ class VclTest : public QObject {
     QCOMPARE(form.Height(), 225);
   }
 
+  // The position is what the code decided; the window system gets it as a
+  // request, and its later answer (a frame above the screen may be nudged
+  // down) does not change what the form reports.
+  void positionIsTheOneDecided() {
+    TTestForm form(nullptr);
+    form.SetLeft(30);
+    form.SetTop(40);
+    QCOMPARE(form.Window()->pos(), QPoint(30, 40));  // the request
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
+    // Placed above and left of the screen while shown; the window system's
+    // answer arrives later.
+    form.SetLeft(-40);
+    form.SetTop(-75);
+    QCoreApplication::processEvents();
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(-40, -75));
+    form.SetLeft(12);  // keeps the decided top
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(12, -75));
+    // Moved through Qt from outside the layer, as by the user: followed.
+    form.Window()->move(300, 200);
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(300, 200));
+    form.Hide();
+  }
+
   void designedControlsAndStacking() {
     TTestForm form(nullptr);
     form.Show();
