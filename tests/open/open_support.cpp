@@ -105,10 +105,7 @@ int RunTests(int argc, char** argv, QObject* tests) {
   gPictures = &pictures;
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-  // The user's own data folder: searched first, whatever else is installed.
-  const QString personal = QDir(home.path()).filePath(QStringLiteral(".config/Quorvane"));
-  QDir().mkpath(personal);
-  PutTemplate(personal);
+  PutTemplate(work.path());
   QDir::setCurrent(work.path());
 
   int result = 0;

@@ -24,8 +24,7 @@ void WriteBmp(const QString& path, int width, int height, const PixelFn& pixel,
 QRgb Gradient(int x, int y);
 
 // Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
-// puts a valid "config.dat" in the user's data folder ($XDG_CONFIG_HOME/
-// Quorvane), creates the application
+// puts a valid "config.dat" in the working folder, creates the application
 // and the main and selection windows (message boxes and file dialogs go to
 // the test seams), shows the main window, and runs the Qt Test object.
 int RunTests(int argc, char** argv, QObject* tests);
