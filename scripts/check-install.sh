@@ -54,8 +54,15 @@ home="$stage/home"
 work="$stage/work"
 mkdir -p "$home" "$work"
 echo "not a template" >"$work/config.dat"
-picture="$PWD/../shared/bmpsuite/g/rgb24.bmp"
-[ -f "$picture" ] || fail "missing test picture $picture"
+# A black 96x64 24-bit BMP: the 54-byte header, then 18432 zero bytes.
+picture="$stage/black.bmp"
+{
+  printf 'BM\x36\x48\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00'
+  printf '\x28\x00\x00\x00\x60\x00\x00\x00\x40\x00\x00\x00\x01\x00\x18\x00'
+  printf '\x00\x00\x00\x00\x00\x48\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00'
+  head -c 18432 /dev/zero
+} >"$picture"
 (
   cd "$work"
   export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_DIRS="$stage/none"
