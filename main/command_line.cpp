@@ -3,11 +3,6 @@
 
 namespace cmdline {
 
-bool AsksForTextOnly(const QStringList& args) {
-  const CommandLine line = ParseCommandLine(args);
-  return line.action == Action::Help || line.action == Action::Version;
-}
-
 CommandLine ParseCommandLine(const QStringList& args) {
   CommandLine line;
   bool onlyPictures = false;

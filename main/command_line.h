@@ -14,10 +14,6 @@ struct CommandLine {
   QString error;    // with BadArguments: what is wrong
 };
 
-// True when the arguments (without the program name) ask only for --help or
-// --version, which are answered before any window system is touched.
-bool AsksForTextOnly(const QStringList& args);
-
 // Reads the arguments (without the program name, and without the options
 // the window system took for itself).
 CommandLine ParseCommandLine(const QStringList& args);

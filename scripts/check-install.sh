@@ -29,7 +29,8 @@ usr="$stage/root/usr"
 for f in bin/quorvane bin/quorvane-convert bin/quorvane-sim \
   share/quorvane/config.dat share/quorvane/help.HLP \
   "share/applications/$(basename "$desktop_file")" "share/metainfo/$(basename "$metainfo")" \
-  share/man/man1/quorvane.1 share/man/man1/quorvane-convert.1 share/man/man1/quorvane-sim.1; do
+  share/man/man1/quorvane.1.gz share/man/man1/quorvane-convert.1.gz \
+  share/man/man1/quorvane-sim.1.gz; do
   [ -e "$usr/$f" ] || fail "not installed: $f"
 done
 for size in 16 32 48 64 128 256; do
@@ -41,8 +42,8 @@ for size in 16 32 48 64 128 256; do
   [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "$icon is ${w}x${h}, not ${size}x${size}"
 done
 grep -q '^Exec=quorvane %f$' "$usr/share/applications/"*.desktop || fail "desktop entry: Exec"
-for page in "$usr"/share/man/man1/*.1; do
-  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+for page in "$usr"/share/man/man1/*.1.gz; do
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
 
@@ -54,8 +55,15 @@ home="$stage/home"
 work="$stage/work"
 mkdir -p "$home" "$work"
 echo "not a template" >"$work/config.dat"
-picture="$PWD/../shared/bmpsuite/g/rgb24.bmp"
-[ -f "$picture" ] || fail "missing test picture $picture"
+# A black 96x64 24-bit BMP: the 54-byte header, then 18432 zero bytes.
+picture="$stage/black.bmp"
+{
+  printf 'BM\x36\x48\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00'
+  printf '\x28\x00\x00\x00\x60\x00\x00\x00\x40\x00\x00\x00\x01\x00\x18\x00'
+  printf '\x00\x00\x00\x00\x00\x48\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00'
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00'
+  head -c 18432 /dev/zero
+} >"$picture"
 (
   cd "$work"
   export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_DIRS="$stage/none"

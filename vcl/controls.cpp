@@ -482,7 +482,11 @@ TForm* TControl::Form() const {
 TLabel::TLabel(TComponent* owner, QWidget* parent)
     : TControl(owner, new LabelWidget(this), parent), label_(static_cast<QLabel*>(Widget())) {
   label_->setTextFormat(Qt::PlainText);
-  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Centred in the box's height: the designed heights hold the designed
+  // font's line with its leading, so a font with a shorter line keeps its
+  // glyphs where the designed font has them instead of rising to the top edge
+  // (where the box may overlap the control above).
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label_->setWordWrap(false);
   label_->setMargin(0);
   label_->setIndent(0);

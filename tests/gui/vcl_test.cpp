@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -665,6 +666,33 @@ class VclTest : public QObject {
   }
 
   // ---- Registry, data files, formatting -----------------------------------------------
+
+  // A caption too long for its box is drawn condensed or smaller until its
+  // line fits; a caption that fits again gets the designed font back.
+  void captionsAreFittedToTheirBox() {
+    TTestForm form(nullptr);
+    auto* button = form.Find<TButton>("Boom");
+    QWidget* w = button->Widget();
+    const QFont designed = w->font();
+    auto extent = [w](const QString& text) {
+      const QFontMetricsF metrics(w->font());
+      return QSizeF(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+    };
+    const QRect inside = w->rect().adjusted(2, 2, -2, -2);  // within the frame
+
+    const QString longCaption = QStringLiteral("Much too long a caption");
+    button->SetCaption(longCaption);
+    QVERIFY(w->font() != designed);
+    QVERIFY(extent(longCaption).width() <= inside.width());
+    QVERIFY(extent(longCaption).height() <= inside.height());
+
+    button->SetCaption(QStringLiteral("Go"));
+    QCOMPARE(w->font(), designed);
+
+    // A box made narrower refits the caption it holds.
+    button->SetWidth(20);
+    QVERIFY(extent(QStringLiteral("Go")).width() <= w->rect().adjusted(2, 2, -2, -2).width());
+  }
 
   void registryKeysAreFolders() {
     TRegistry registry;

@@ -108,10 +108,7 @@ int RunTests(int argc, char** argv, QObject* tests) {
   gWork = work.path();
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-  // The user's own data folder: searched first, whatever else is installed.
-  const QString personal = QDir(home.path()).filePath(QStringLiteral(".config/Quorvane"));
-  QDir().mkpath(personal);
-  PutTemplate(personal);
+  PutTemplate(work.path());
   QDir::setCurrent(work.path());
 
   QApplication app(argc, argv);

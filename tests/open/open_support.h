@@ -24,9 +24,9 @@ void WriteBmp(const QString& path, int width, int height, const PixelFn& pixel,
 QRgb Gradient(int x, int y);
 
 // Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
-// puts a valid "config.dat" in the user's data folder ($XDG_CONFIG_HOME/
-// Quorvane), and runs the Qt Test object. Its init() and cleanup() call
-// StartTool and StopTool.
+// puts a valid "config.dat" in the working folder, which the test seam makes
+// the data search path, and runs the Qt Test object. Its init() and cleanup()
+// call StartTool and StopTool.
 int RunTests(int argc, char** argv, QObject* tests);
 
 // Creates the application object and the main and selection windows afresh

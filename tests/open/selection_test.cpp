@@ -275,8 +275,8 @@ class SelectionTest : public QObject {
       });
       Form2->ShowModal();
     }
-    QCOMPARE(Form1->SourceBitmap->Width(), 95);
-    QCOMPARE(Form1->SourceBitmap->Height(), 63);
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);
+    QCOMPARE(Form1->SourceBitmap->Height(), 64);
     // Each showing starts afresh.
     PreparePicture(300, 200);
     {
@@ -284,7 +284,7 @@ class SelectionTest : public QObject {
       Form2->ShowModal();
     }
     QVERIFY(!Form2->Resizing);
-    QCOMPARE(SelRect(), QRect(0, 0, 95, 63));
+    QCOMPARE(SelRect(), QRect(0, 0, 96, 64));
     QCOMPARE(Form1->SourceBitmap->Width(), 300);
     PreparePicture(300, 200);
     {
@@ -292,7 +292,7 @@ class SelectionTest : public QObject {
       Form2->ShowModal();
     }
     QVERIFY(!Form2->CheckBox2->Checked());
-    QCOMPARE(Form1->SourceBitmap->Width(), 95);
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);
   }
 
   // ---- Cursor feedback --------------------------------------------------------------------
@@ -316,11 +316,11 @@ class SelectionTest : public QObject {
       note("top-left corner");
       PicHover(200, 150);
       note("outside");
-      PicHover(50, 63);
+      PicHover(50, 64);
       note("bottom border line");
-      PicPress(50, 63);
+      PicPress(50, 64);
       note("press on the border line");
-      PicRelease(50, 63);
+      PicRelease(50, 64);
       note("release");
       PicPress(0, 0);
       note("press on a handle");
@@ -363,7 +363,7 @@ class SelectionTest : public QObject {
       PicMove(41, 30);
       QTest::qWait(20);
       duringMove = Form2->Canvas()->Image().copy();
-      PicMove(45, 30);  // 5 right: one pixel out, so the release rejects it
+      PicMove(45, 30);  // 5 right: past the picture's edge, so the release rejects it
       PicRelease(45, 30);
       QTest::qWait(20);
       afterReject = Form2->ClientImage();
@@ -373,21 +373,21 @@ class SelectionTest : public QObject {
     const QRgb black = 0, white = 0xFFFFFF;
     // Picture pixel (x, y) is client pixel (x + 2, y + 22).
     auto at = [](const QImage& im, int x, int y) { return PixelAt(im, x + 2, y + 22); };
-    // Solid handles inside the corners: 0..5 x 0..5 and 89..94 x 57..62.
+    // Solid handles inside the corners of the whole picture: 0..5 x 0..5 and
+    // 90..95 x 58..63.
     for (int y = 0; y < 6; ++y)
       for (int x = 0; x < 6; ++x) {
         QCOMPARE(at(first, x, y), black);
-        QCOMPARE(at(first, 89 + x, 57 + y), black);
+        QCOMPARE(at(first, 90 + x, 58 + y), black);
       }
     QCOMPARE(at(first, 6, 6), white);
-    QCOMPARE(at(first, 88, 56), white);
-    QCOMPARE(at(first, 95, 63), white);  // outside the selection
-    // A dotted outline along row 0 and column 94: some dots, some gaps.
+    QCOMPARE(at(first, 89, 57), white);
+    // A dotted outline along row 0 and column 95: some dots, some gaps.
     int dots = 0;
     for (int x = 10; x < 80; ++x) dots += at(first, x, 0) == black ? 1 : 0;
     QVERIFY(dots > 20 && dots < 50);
     dots = 0;
-    for (int y = 8; y < 50; ++y) dots += at(first, 94, y) == black ? 1 : 0;
+    for (int y = 8; y < 50; ++y) dots += at(first, 95, y) == black ? 1 : 0;
     QVERIFY(dots > 10 && dots < 32);
     QCOMPARE(at(first, 40, 30), white);  // the inside is not filled
     // A repaint with no drag in between shows the same.
@@ -420,7 +420,7 @@ class SelectionTest : public QObject {
     SelectionDriver next;
     Form2->ShowModal();
     QCOMPARE(next.shows(), 1);
-    QCOMPARE(Form1->SourceBitmap->Width(), 95);
+    QCOMPARE(Form1->SourceBitmap->Width(), 96);
   }
 };
 

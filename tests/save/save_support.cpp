@@ -48,7 +48,9 @@ int RunTool(int argc, char** argv, QObject* tests) {
     result = QTest::qExec(tests, argc, argv);
     if (Form1 != nullptr) Form1->Close();
   });
-  RunQuorvane(argc, argv);
+  // The tool gets no arguments: the test's own are the test functions to run.
+  int toolArgc = 1;
+  RunQuorvane(toolArgc, argv);
   vcl::testing::ResetAll();
   root = nullptr;
   return result;

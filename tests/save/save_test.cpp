@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -168,7 +167,9 @@ class SaveTest : public QObject {
         box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
       });
       questionPoll.start(10);
-      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      // The slip: the existing file is picked in the list.
+      dialog->setDirectory(dir);
+      dialog->selectFile(QStringLiteral("old.83p"));
       static_cast<QDialog*>(dialog)->accept();  // as the Save button does
       if (dialog->isVisible()) dialog->reject();
     });
