@@ -18,8 +18,9 @@ struct RoleFile {
   std::string path;
 };
 
-// The first output that is the same file as an input or as an earlier
-// output. Returns false, and sets *error to a message naming both, on a clash.
+// Refuses an output that is the same file as an input or as another output:
+// returns false and sets *error to a message naming both. Each file is looked
+// at once, so a batch of thousands stays quick.
 bool OutputsAreDistinct(const std::vector<RoleFile>& inputs, const std::vector<RoleFile>& outputs,
                         std::string* error);
 
