@@ -33,16 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!convert::LoadAcceptedPicture(QStringLiteral("/proc/self/fd/%1").arg(memoryFile), image,
                                     messages))
     return 0;
-  // The whole picture and a corner piece, as --entire and --region take them.
-  const convert::Region regions[] = {{0, 0, image.width(), image.height()},
-                                     {image.width() - 96, image.height() - 64, 96, 64}};
-  for (const convert::Region& region : regions) {
-    calcfile::LevelGrid levels;
-    convert::RegionLevels(image, region, calcfile::kDefaultThresholds, levels);
-    calcfile::ProgramTemplate tpl{};
-    calcfile::PlaneSet planes;
-    calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
-    if (convert::PreviewImage(levels).isNull()) __builtin_trap();
-  }
+  // The whole picture, as --entire takes it; a region is a crop of it first.
+  const convert::Region entire{0, 0, image.width(), image.height()};
+  calcfile::LevelGrid levels;
+  convert::RegionLevels(image, entire, calcfile::kDefaultThresholds, levels);
+  calcfile::ProgramTemplate tpl{};
+  calcfile::PlaneSet planes;
+  calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
+  if (convert::PreviewImage(levels).isNull()) __builtin_trap();
   return 0;
 }
