@@ -160,21 +160,24 @@ bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
   if (path.empty()) return Fail(reason, ENOENT);
   if (path.back() == '/') return Fail(reason, EISDIR);
   if (data == nullptr && size > 0) return Fail(reason, EINVAL);
+
+  // What the path leads to, as the system follows it (also through the links
+  // of /proc, such as /dev/stdout, that name no path).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    bool ok = false;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+      ok = WriteDirectly(path, data, size);
+    else if (S_ISDIR(st.st_mode))
+      errno = EISDIR;
+    else  // a block device or a socket is never a program file
+      errno = EINVAL;
+    return ok || Fail(reason, errno);
+  }
+  // A regular file, or none yet: replaced or created where the links lead.
   std::string target;
   if (!FollowLinks(path, target)) return Fail(reason, errno);
-
-  struct stat st {};
-  bool ok = false;
-  if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-    ok = WriteThroughTempFile(target, data, size);
-  } else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-    ok = WriteDirectly(target, data, size);
-  } else if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {  // a block device or a socket is never a program file
-    errno = EINVAL;
-  }
-  return ok || Fail(reason, errno);
+  return WriteThroughTempFile(target, data, size) || Fail(reason, errno);
 }
 
 }  // namespace calcfile
