@@ -130,6 +130,12 @@ void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSetti
 // is renamed over the target only when every byte, the flush and the close
 // succeeded. On failure the temporary file is removed, an existing file at
 // path is left as it was, and false is returned.
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+// A symbolic link (even a dangling one) is followed: the file it leads to is
+// replaced, through a temporary file beside that file, and the link stays.
+// An existing character device or FIFO is written directly, as no rename can
+// replace its contents. On failure, *reason (when given) says why, in the
+// system's words ("No space left on device").
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* reason = nullptr);
 
 }  // namespace calcfile

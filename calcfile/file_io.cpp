@@ -69,17 +69,60 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
-}  // namespace
+// The most links followed before giving up, as the kernel does for a loop.
+constexpr int kMaxLinkHops = 40;
 
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return false;
+// The path a chain of symbolic links ends at; the path itself when it is no
+// link. The end need not exist (a dangling link names the file to create).
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinkHops) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) >= link.size()) {  // grew since the lstat
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    std::string folder, base;
+    SplitPath(target, folder, base);
+    target = link.front() == '/' ? link : folder + link;
+  }
+}
+
+// A device or a pipe takes the bytes as they come; there is no file to swap.
+bool WriteDirectly(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, data, size);
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!ok) errno = savedErrno;
+  return ok && closed;
+}
+
+bool WriteThroughTempFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::string tempPath;
   const int fd = CreateTempFile(path, tempPath);
   if (fd < 0) return false;
@@ -88,12 +131,53 @@ bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     (void)::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
+  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  int savedErrno = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    errno = savedErrno;
+  }
   return ok;
+}
+
+bool Fail(std::string* reason, int error) {
+  if (reason != nullptr) *reason = std::strerror(error);
+  return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* reason) {
+  if (path.empty()) return Fail(reason, ENOENT);
+  if (path.back() == '/') return Fail(reason, EISDIR);
+  if (data == nullptr && size > 0) return Fail(reason, EINVAL);
+
+  // What the path leads to, as the system follows it (also through the links
+  // of /proc, such as /dev/stdout, that name no path).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    bool ok = false;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+      ok = WriteDirectly(path, data, size);
+    else if (S_ISDIR(st.st_mode))
+      errno = EISDIR;
+    else  // a block device or a socket is never a program file
+      errno = EINVAL;
+    return ok || Fail(reason, errno);
+  }
+  // A regular file, or none yet: replaced or created where the links lead.
+  std::string target;
+  if (!FollowLinks(path, target)) return Fail(reason, errno);
+  return WriteThroughTempFile(target, data, size) || Fail(reason, errno);
 }
 
 }  // namespace calcfile

@@ -11,6 +11,7 @@ packages=(
   libtifiles-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   desktop-file-utils appstream groff-base dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,10 @@
 // One picture after another: check, decode, crop, grade, save.
 #include "converter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -10,20 +14,29 @@
 
 #include "calcfile/data_files.h"
 #include "calcfile/pipeline.h"
+#include "file_names.h"
 #include "picture.h"
 
 namespace convert {
 
 namespace {
 
+// Names keep their bytes on the way out, as they came in.
 void Report(const QString& file, const QString& message) {
-  std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(message));
+  const QByteArray line = FileNameBytes(file + ": " + message + "\n");
+  std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 }
 
 bool WriteAtomically(const QString& path, const void* data, std::size_t size) {
-  return calcfile::WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                                       static_cast<const std::uint8_t*>(data), size);
+  std::string reason;
+  if (calcfile::WriteFileAtomically(FileNameBytes(path).toStdString(),
+                                    static_cast<const std::uint8_t*>(data), size, &reason))
+    return true;
+  Report(path, QStringLiteral("Error writing file: %1").arg(QString::fromLocal8Bit(reason)));
+  return false;
 }
+
+}  // namespace
 
 QString OutputPath(const Options& options, const QString& picturePath) {
   if (!options.outputIsFolder) return options.output;
@@ -31,6 +44,8 @@ QString OutputPath(const Options& options, const QString& picturePath) {
   if (!folder.endsWith('/')) folder += '/';
   return folder + QFileInfo(picturePath).completeBaseName() + ".83p";
 }
+
+namespace {
 
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const QString& picturePath) {
@@ -73,20 +88,17 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
       planes);
 
   const QString output = OutputPath(options, picturePath);
-  if (!WriteAtomically(output, tpl.bytes, calcfile::kFileSize)) {
-    Report(output, "Error writing file");
-    return false;
-  }
+  if (!WriteAtomically(output, tpl.bytes, calcfile::kFileSize)) return false;
 
   if (!options.preview.isEmpty()) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!PreviewImage(levels).save(&buffer, "PNG") ||
-        !WriteAtomically(options.preview, png.constData(), std::size_t(png.size()))) {
+    if (!PreviewImage(levels).save(&buffer, "PNG")) {
       Report(options.preview, "Error writing file");
       return false;
     }
+    if (!WriteAtomically(options.preview, png.constData(), std::size_t(png.size()))) return false;
   }
   return true;
 }
@@ -102,16 +114,25 @@ QString FindTemplate(const QString& given) {
 }
 
 bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages) {
-  // The size as the file system records it, 0 when the file is missing.
-  if (QFileInfo(path).size() > picture::kMaxFileBytes) {
-    messages << "Too large Image";
+  // Opened here by the bytes of its name, without waiting on a pipe; the
+  // decoder reads the open file through /proc/self/fd.
+  const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    messages << QStringLiteral("Cannot open file %1").arg(path);
     return false;
   }
+  struct stat st {};
   QString error;
-  if (!picture::DecodePicture(path, picture::Format::AnyReadable, decoded, error)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    messages << QStringLiteral("Cannot open file %1: not a regular file").arg(path);
+  } else if (st.st_size > picture::kMaxFileBytes) {
+    messages << "Too large Image";
+  } else if (!picture::DecodePicture(QStringLiteral("/proc/self/fd/%1").arg(fd),
+                                     picture::Format::AnyReadable, decoded, error)) {
     messages << error;
-    return false;
   }
+  ::close(fd);
+  if (!messages.isEmpty()) return false;
   const int w = decoded.width(), h = decoded.height();
   if (w > picture::kMaxWidth || h > picture::kMaxHeight)
     messages << "Too large Image (max 700x550)";
@@ -133,7 +154,7 @@ int Run(const Options& options) {
   const QString templatePath = FindTemplate(options.templatePath);
   calcfile::ProgramTemplate loaded;
   if (templatePath.isEmpty() ||
-      !calcfile::LoadTemplate(QFile::encodeName(templatePath).toStdString(), loaded)) {
+      !calcfile::LoadTemplate(FileNameBytes(templatePath).toStdString(), loaded)) {
     Report(templatePath.isEmpty() ? QStringLiteral("config.dat") : templatePath, "Error in data");
     return kExitFailed;
   }

@@ -17,6 +17,10 @@ inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 // installed data folders); empty when there is none.
 QString FindTemplate(const QString& given);
 
+// Where a picture's program file is written: the output itself, or in an
+// output folder the picture's name with ".83p".
+QString OutputPath(const Options& options, const QString& picturePath);
+
 // Decodes a picture (in the reader's own format) and applies the tool's size
 // limits. On failure, messages holds one or more texts for the user (both
 // size messages may apply).

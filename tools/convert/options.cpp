@@ -1,10 +1,15 @@
 // Reading the command line into Options, refusing anything out of range.
 #include "options.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <string>
+
+#include "file_names.h"
 
 namespace convert {
 
@@ -72,13 +77,21 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
       value = args[++i];
     }
 
+    // An empty file name would be ignored or opened as nothing at all.
+    static const QStringList kFileOptions = {"-o", "--output", "--preview", "--template"};
+    if (value.isEmpty() && kFileOptions.contains(arg))
+      return bad(QStringLiteral("option '%1' needs a file name, not an empty value").arg(arg));
+
     long long number = 0;
     if (arg == "-o" || arg == "--output") {
       options.output = value;
     } else if (arg == "--name") {
-      // The name box shows and keeps lower-case letters as capitals.
+      // The name box shows and keeps lower-case letters as capitals. Only
+      // ASCII is made upper case: "ß" must not turn into "SS".
+      const bool ascii =
+          std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
       const QString name = value.toUpper();
-      if (!calcfile::IsValidProgramName(name.toStdString()))
+      if (!ascii || !calcfile::IsValidProgramName(name.toStdString()))
         return bad(QStringLiteral("invalid program name '%1' (1 to 8 characters, A-Z first, "
                                   "then A-Z or 0-9)")
                        .arg(value));
@@ -128,7 +141,10 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
   if (seenRegion && options.entire) return bad("--region and --entire cannot be used together");
   if (options.pictures.isEmpty()) return bad("no picture given");
   if (options.output.isEmpty()) return bad("no output given (-o FILE.83p or -o DIR/)");
-  options.outputIsFolder = options.output.endsWith('/') || QFileInfo(options.output).isDir();
+  struct stat output {};
+  options.outputIsFolder =
+      options.output.endsWith('/') ||
+      (::stat(FileNameBytes(options.output).constData(), &output) == 0 && S_ISDIR(output.st_mode));
   if (options.pictures.size() > 1 && !options.outputIsFolder)
     return bad("several pictures need a folder as output (-o DIR/)");
   if (options.pictures.size() > 1 && !options.preview.isEmpty())
