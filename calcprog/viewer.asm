@@ -26,11 +26,13 @@
 ; slower, and still be served in time. Polling the busy flag (which does work
 ; on the TI-83) would cost about 20 T-states more per access, as the flag must
 ; be read before the access it allows: the planes would outgrow 55,000
-; T-states. No ROM calls are made. With a key ending, the key must be up before the picture
-; shows (Enter may still be down from starting the program); a press clears
-; the screen at once and the program returns when the key is let go. On return
-; the LCD is clear, the keypad deselected, interrupts enabled and the ON-break
-; flag cleared.
+; T-states.
+;
+; No ROM calls are made. With a key ending, the key must be up before the
+; picture shows (Enter may still be down from starting the program); a press
+; clears the screen at once and the program returns when the key is let go.
+; On return the LCD is clear, the keypad deselected, interrupts enabled and
+; the ON-break flag cleared.
 
 USERMEM:	equ 0x9327
 CODEROOM:	equ 168			; decoded bytes before the planes
