@@ -282,6 +282,35 @@ INSTANTIATE_TEST_SUITE_P(Table, BusyQuick,
                          ::testing::Combine(::testing::Values(0, 1),
                                             ::testing::Values(kLcdGapNormal, kLcdGapSlow, 600)));
 
+// What a program reads from the ports, shown on the screen by plusports.
+struct PortReadCase {
+  Model model;
+  int cpuSpeed;
+  std::uint8_t port02, port03, port04, port06, port07, port20;
+};
+
+class PortReads : public ::testing::TestWithParam<PortReadCase> {};
+
+TEST_P(PortReads, AreTheMachinesOwn) {
+  const PortReadCase& c = GetParam();
+  const RunResult r = RunPlus("plusports", c.model, c.cpuSpeed);
+  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
+  EXPECT_EQ(r.lcdViolations, 0);
+  const std::uint8_t expected[6] = {c.port02, c.port03, c.port04, c.port06, c.port07, c.port20};
+  for (int row = 0; row < 6; ++row)
+    EXPECT_EQ(r.exit.screen[row * 12], expected[row]) << Spec(c.model).name << " row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortReads,
+                         ::testing::Values(
+                             // 02: batteries good, LCD ready (bit 1); bit 7 clear on the basic 83+.
+                             // 04: ON key up (bit 3), no timer tick yet. 20h is absent there.
+                             PortReadCase{k83P, 0, 0x03, 0x0B, 0x08, 0x01, 0x41, 0xFF},
+                             // 02 on the 84+: bits 7, 6, 5 set; bit 1 set at 6 MHz, clear while the
+                             // driver is busy at 15 MHz.
+                             PortReadCase{k84P, 0, 0xE3, 0x0B, 0x08, 0x01, 0x81, 0x00},
+                             PortReadCase{k84P, 1, 0xE1, 0x0B, 0x08, 0x01, 0x81, 0x01}));
+
 // ---- The devices ----------------------------------------------------------------------
 
 struct BankCase {
