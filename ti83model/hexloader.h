@@ -1,4 +1,4 @@
-// The .83p program file and the `Send(9prgm` hexadecimal decoding.
+// The `Send(9prgm` hexadecimal decoding of a TI-83 program.
 #pragma once
 
 #include <cstddef>
@@ -6,23 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ti83model/programfile.h"
+
 namespace ti83 {
-
-// The one program variable held by a .83p file.
-struct ProgramVariable {
-  std::string name;
-  std::uint8_t type = 0;             // 05 program, 06 protected program
-  std::vector<std::uint8_t> tokens;  // the program's bytes
-};
-
-// The largest file a 16-bit data section length allows: the 55-byte header,
-// 65535 bytes of data and the 2-byte checksum.
-inline constexpr std::size_t kMaxProgramFileBytes = 55 + 0xFFFF + 2;
-
-// Checks the file layout: signature, the three length fields against the file
-// size, the header length 11, a program type, a valid name and the checksum.
-bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
-                      std::string* error);
 
 // The bytes every hexadecimal program ends with: newline, End, newline,
 // "0000", newline, End.

@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         EndingCase{"halt", EndReason::Error, "HALT", "interrupts are disabled", 0, 0},
         EndingCase{"romcall", EndReason::Error, "4755h (_ClrLCDFull)", "SP is", 0, 0},
+        EndingCase{"quick83", EndReason::Error, "ROM call to 000Bh", "SP is", 0, 0},
         EndingCase{"stray", EndReason::Returned, nullptr, nullptr, 3, 0},
         EndingCase{"fastlcd", EndReason::Returned, nullptr, "screen not cleared", 0, 2}));
 
