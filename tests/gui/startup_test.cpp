@@ -354,9 +354,10 @@ class StartupTest : public QObject {
       const QList<QAction*> top = Form1->Window()->findChild<QMenuBar*>()->actions();
       QStringList seen;
       for (QAction* menu : top) {
-        seen << menu->text() + ":";
+        // The captions as shown, without the marks of their access letters.
+        seen << menu->text().remove('&') + ":";
         for (QAction* item : menu->menu()->actions())
-          seen << (item->isSeparator() ? QStringLiteral("-") : item->text());
+          seen << (item->isSeparator() ? QStringLiteral("-") : item->text().remove('&'));
       }
       QCOMPARE(seen, (QStringList{"File:", "Open", "Save", "-", "Exit", "Help:", "Help", "About"}));
 

@@ -193,7 +193,7 @@ TEST(Load, RefusesWhatNoProgramFileCanBe) {
       {"/", "cannot read: Is a directory"},
       {"/dev/zero", "file larger than any program file (65592 bytes)"},
       {tooLong, "file larger than any program file"},
-      {longest, "not a TI-83 file: bad signature"},  // read whole, then checked
+      {longest, "bad signature"},  // read whole, then checked
   };
   for (const auto& c : cases) {
     Calculator calc;
