@@ -37,7 +37,7 @@ constexpr MachineSpec kMachines[] = {
         .id = "ti83plus",
         .form = ProgramForm::AsmCompiled,
         .userMem = 0x9D95,  // developer guide; a program loader at 9D95h (pastebin, WikiTI)
-        .flagsIY = 0x89F0,  // developer guide
+        .flagsIY = 0x89F0,  // developer guide; ti83plus.inc "flags"
         .banked = true,
         // 83Plus:Ports:06/07 on the basic 83+: bit 6 selects RAM, bit 0 one of
         // the two RAM pages, bits 0-4 one of 32 flash pages.
