@@ -30,9 +30,19 @@ inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0}
 // The thresholds the Default button restores, TBar1..TBar4.
 inline constexpr int kDefaultThresholds[4] = {150, 300, 450, 600};
 
+// The stretch samples pixel centres: output column x of the capture takes
+// source column floor((2x+1)*W/384) of a region W wide, output row y takes
+// source row floor((2y+1)*H/256) of a region H high. Both lie inside the region.
+inline int CaptureSourceColumn(int x, int width) {
+  return static_cast<int>((2 * std::int64_t{x} + 1) * width / (2 * kCaptureWidth));
+}
+inline int CaptureSourceRow(int y, int height) {
+  return static_cast<int>((2 * std::int64_t{y} + 1) * height / (2 * kCaptureHeight));
+}
+
 // Stretches a region of width x height RGB pixels (3 bytes a pixel, R first,
-// rows strideBytes apart) to 192x128 by nearest neighbour, sampling pixel
-// centres: output (x, y) takes source (floor((2x+1)*W/384), floor((2y+1)*H/256)).
+// rows strideBytes apart) to 192x128 by nearest neighbour at the columns and
+// rows above.
 void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_t strideBytes,
                       RgbCapture& out);
 
