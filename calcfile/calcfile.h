@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calcfile {
 
@@ -141,5 +142,34 @@ void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSetti
 // succeeded. On failure the temporary file is removed, an existing file at
 // path is left as it was, and false is returned.
 bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// Writes many files so that each appears whole or not at all, with one wait
+// for the disk for them all. Stage writes a file's bytes to a temporary file
+// beside its target; Commit syncs the staged data once (the file itself when
+// there is one, else each file system holding them), then renames each
+// temporary file over its target and syncs each folder. A crash before the
+// renames leaves every target as it was; after them, each renamed file is
+// whole. What is staged but not committed is removed on destruction.
+class FileBatch {
+ public:
+  FileBatch() = default;
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+  ~FileBatch();
+
+  // False, with nothing left behind, if the temporary file cannot be written.
+  bool Stage(const std::string& path, const std::uint8_t* data, std::size_t size);
+  std::size_t StagedCount() const { return staged_.size(); }
+  // Puts the staged files in place and returns the targets that could not
+  // be; their temporary files are removed and their targets left as they were.
+  std::vector<std::string> Commit();
+
+ private:
+  struct Staged {
+    std::string path, tempPath;
+    int fd;
+  };
+  std::vector<Staged> staged_;
+};
 
 }  // namespace calcfile

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "calcfile/calcfile.h"
@@ -76,24 +77,99 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return false;
-  std::string tempPath;
+// Creates the temporary file beside path and writes data to it, keeping the
+// permission bits of a regular file it will replace. Returns the open file,
+// or -1 with nothing left behind.
+int StageFile(const std::string& path, const std::uint8_t* data, std::size_t size,
+              std::string& tempPath) {
+  if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return -1;
   const int fd = CreateTempFile(path, tempPath);
-  if (fd < 0) return false;
-
+  if (fd < 0) return -1;
   // A file that is replaced keeps its permission bits, where that is allowed.
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     (void)::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size);
-  ok = ok && ::fsync(fd) == 0;
+  if (!WriteAll(fd, data, size)) {
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+// The folder of a path, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::string tempPath;
+  const int fd = StageFile(path, data, size, tempPath);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(tempPath.c_str());
   return ok;
+}
+
+FileBatch::~FileBatch() {
+  for (const Staged& s : staged_) {
+    ::close(s.fd);
+    ::unlink(s.tempPath.c_str());
+  }
+}
+
+bool FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::string tempPath;
+  const int fd = StageFile(path, data, size, tempPath);
+  if (fd < 0) return false;
+  staged_.push_back({path, tempPath, fd});
+  return true;
+}
+
+std::vector<std::string> FileBatch::Commit() {
+  // One sync for the data: fsync for a single file, else one syncfs for each
+  // file system that holds a staged file.
+  std::set<dev_t> synced, failedDevices;
+  for (const Staged& s : staged_) {
+    struct stat info {};
+    const dev_t device = ::fstat(s.fd, &info) == 0 ? info.st_dev : dev_t(-1);
+    if (synced.count(device) || failedDevices.count(device)) continue;
+    const bool ok = staged_.size() == 1 ? ::fsync(s.fd) == 0 : ::syncfs(s.fd) == 0;
+    (ok && device != dev_t(-1) ? synced : failedDevices).insert(device);
+  }
+
+  std::vector<std::string> failed;
+  std::set<std::string> folders;
+  for (const Staged& s : staged_) {
+    struct stat info {};
+    const bool isSynced = ::fstat(s.fd, &info) == 0 && synced.count(info.st_dev) > 0;
+    bool ok = (::close(s.fd) == 0) && isSynced;
+    ok = ok && std::rename(s.tempPath.c_str(), s.path.c_str()) == 0;
+    if (ok) {
+      folders.insert(FolderOf(s.path));
+    } else {
+      ::unlink(s.tempPath.c_str());
+      failed.push_back(s.path);
+    }
+  }
+  staged_.clear();
+
+  // The renames themselves reach the disk with a sync of each folder. A
+  // folder that cannot be synced (some file systems refuse) still holds the
+  // files whole.
+  for (const std::string& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) continue;
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return failed;
 }
 
 }  // namespace calcfile

@@ -1,8 +1,9 @@
 // Converting pictures to TI-83 program files, as the desktop tool saves them.
+// Plain BMP files are read by the small BMP reader; any other picture, and a
+// BMP it declines, goes to the desktop tool's Qt decoder, loaded on demand.
 #pragma once
 
-#include <QImage>
-#include <QString>
+#include <string>
 
 #include "calcfile/calcfile.h"
 #include "options.h"
@@ -14,20 +15,7 @@ inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 
 // The template to use: the given path, or the first "config.dat" found in the
 // current folder, beside the executable, or in <exe dir>/../share/quorvane.
-QString FindTemplate(const QString& given);
-
-// Decodes a picture (in the reader's own format) and applies the tool's size
-// limits. On failure, messages holds one or more texts for the user (both
-// size messages may apply).
-bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages);
-
-// The 96x64 levels of a region (inside the picture) of a decoded picture: the
-// region in RGB888 stretched to 192x128, then graded by the thresholds.
-void RegionLevels(const QImage& decoded, const Region& region, const int thresholds[4],
-                  calcfile::LevelGrid& levels);
-
-// The 192x128 grey preview, each level cell a 2x2 square of its palette grey.
-QImage PreviewImage(const calcfile::LevelGrid& levels);
+std::string FindTemplate(const std::string& given);
 
 // Converts every picture of options, reporting failures on stderr.
 int Run(const Options& options);

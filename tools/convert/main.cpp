@@ -1,19 +1,19 @@
 // quorvane-convert: pictures in, TI-83 program files out, without a window.
-#include <QStringList>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "converter.h"
 #include "options.h"
 
 int main(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const std::vector<std::string> args(argv + 1, argv + argc);
 
   convert::Options options;
-  QString error;
+  std::string error;
   switch (convert::ParseArguments(args, options, error)) {
     case convert::Command::Help:
-      std::fputs(qPrintable(convert::UsageText()), stdout);
+      std::fputs(convert::UsageText(), stdout);
       return convert::kExitOk;
     case convert::Command::Version:
       std::puts("quorvane-convert " QUORVANE_VERSION);
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     case convert::Command::BadArguments:
       std::fprintf(stderr,
                    "quorvane-convert: %s\nTry 'quorvane-convert --help' for more information.\n",
-                   qPrintable(error));
+                   error.c_str());
       return convert::kExitBadArguments;
     case convert::Command::Convert:
       break;
