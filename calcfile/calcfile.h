@@ -141,7 +141,13 @@ void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSetti
 // is renamed over the target only when every byte, the flush and the close
 // succeeded. On failure the temporary file is removed, an existing file at
 // path is left as it was, and false is returned.
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
+// A symbolic link (even a dangling one) is followed: the file it leads to is
+// replaced, through a temporary file beside that file, and the link stays.
+// An existing character device or FIFO is written directly, as no rename can
+// replace its contents. On failure, *reason (when given) says why, in the
+// system's words ("No space left on device").
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* reason = nullptr);
 
 // Writes many files so that each appears whole or not at all, with one wait
 // for the disk for them all. Stage writes a file's bytes to a temporary file
@@ -157,16 +163,24 @@ class FileBatch {
   FileBatch& operator=(const FileBatch&) = delete;
   ~FileBatch();
 
-  // False, with nothing left behind, if the temporary file cannot be written.
-  bool Stage(const std::string& path, const std::uint8_t* data, std::size_t size);
+  // Targets are taken as WriteFileAtomically takes them: links followed, a
+  // device or a FIFO written at once. False, with nothing left behind and
+  // *reason (when given) saying why, if the bytes cannot be staged.
+  bool Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
+             std::string* reason = nullptr);
   std::size_t StagedCount() const { return staged_.size(); }
-  // Puts the staged files in place and returns the targets that could not
-  // be; their temporary files are removed and their targets left as they were.
-  std::vector<std::string> Commit();
+
+  struct Failure {
+    std::string path;    // as given to Stage
+    std::string reason;  // in the system's words
+  };
+  // Puts the staged files in place and returns those that could not be;
+  // their temporary files are removed and their targets left as they were.
+  std::vector<Failure> Commit();
 
  private:
   struct Staged {
-    std::string path, tempPath;
+    std::string path, target, tempPath;
     int fd;
   };
   std::vector<Staged> staged_;

@@ -70,19 +70,64 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
 }
 
+// The most links followed before giving up, as the kernel does for a loop.
+constexpr int kMaxLinkHops = 40;
+
+// The path a chain of symbolic links ends at; the path itself when it is no
+// link. The end need not exist (a dangling link names the file to create).
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (hops == kMaxLinkHops) {
+      errno = ELOOP;
+      return false;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) >= link.size()) {  // grew since the lstat
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    if (link.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    std::string folder, base;
+    SplitPath(target, folder, base);
+    target = link.front() == '/' ? link : folder + link;
+  }
+}
+
+// A device or a pipe takes the bytes as they come; there is no file to swap.
+bool WriteDirectly(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, data, size);
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!ok) errno = savedErrno;
+  return ok && closed;
+}
+
 // Creates the temporary file beside path and writes data to it, keeping the
 // permission bits of a regular file it will replace. Returns the open file,
-// or -1 with nothing left behind.
+// or -1 with errno set and nothing left behind.
 int StageFile(const std::string& path, const std::uint8_t* data, std::size_t size,
               std::string& tempPath) {
-  if (path.empty() || path.back() == '/' || (data == nullptr && size > 0)) return -1;
   const int fd = CreateTempFile(path, tempPath);
   if (fd < 0) return -1;
   // A file that is replaced keeps its permission bits, where that is allowed.
@@ -90,11 +135,72 @@ int StageFile(const std::string& path, const std::uint8_t* data, std::size_t siz
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     (void)::fchmod(fd, old.st_mode & 07777);
   if (!WriteAll(fd, data, size)) {
+    const int savedErrno = errno;
     ::close(fd);
     ::unlink(tempPath.c_str());
+    errno = savedErrno;
     return -1;
   }
   return fd;
+}
+
+bool WriteThroughTempFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::string tempPath;
+  const int fd = StageFile(path, data, size, tempPath);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  int savedErrno = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    errno = savedErrno;
+  }
+  return ok;
+}
+
+bool Fail(std::string* reason, int error) {
+  if (reason != nullptr) *reason = std::strerror(error);
+  return false;
+}
+
+// How a path is written: the file a chain of symbolic links ends at, replaced
+// through a temporary file (a regular file, or none yet), or written directly
+// (a character device or a FIFO). Anything else is refused with errno set.
+bool ResolveTarget(const std::string& path, const std::uint8_t* data, std::size_t size,
+                   std::string& target, bool& direct) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (path.back() == '/') {
+    errno = EISDIR;
+    return false;
+  }
+  if (data == nullptr && size > 0) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!FollowLinks(path, target)) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+    direct = false;
+    return true;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    direct = true;
+    return true;
+  }
+  // A folder is never replaced; a block device or a socket is never a
+  // program file.
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return false;
 }
 
 // The folder of a path, "." for a bare name.
@@ -106,15 +212,14 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::string tempPath;
-  const int fd = StageFile(path, data, size, tempPath);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
-  return ok;
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* reason) {
+  std::string target;
+  bool direct = false;
+  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  const bool ok =
+      direct ? WriteDirectly(target, data, size) : WriteThroughTempFile(target, data, size);
+  return ok || Fail(reason, errno);
 }
 
 FileBatch::~FileBatch() {
@@ -124,38 +229,53 @@ FileBatch::~FileBatch() {
   }
 }
 
-bool FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::string tempPath;
-  const int fd = StageFile(path, data, size, tempPath);
-  if (fd < 0) return false;
-  staged_.push_back({path, tempPath, fd});
+bool FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
+                      std::string* reason) {
+  std::string target, tempPath;
+  bool direct = false;
+  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  // A device or a pipe has no file to swap: it takes the bytes now.
+  if (direct) return WriteDirectly(target, data, size) || Fail(reason, errno);
+  const int fd = StageFile(target, data, size, tempPath);
+  if (fd < 0) return Fail(reason, errno);
+  staged_.push_back({path, target, tempPath, fd});
   return true;
 }
 
-std::vector<std::string> FileBatch::Commit() {
+std::vector<FileBatch::Failure> FileBatch::Commit() {
   // One sync for the data: fsync for a single file, else one syncfs for each
   // file system that holds a staged file.
-  std::set<dev_t> synced, failedDevices;
-  for (const Staged& s : staged_) {
+  std::set<dev_t> synced;
+  std::vector<int> syncErrors(staged_.size(), 0);
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
     struct stat info {};
-    const dev_t device = ::fstat(s.fd, &info) == 0 ? info.st_dev : dev_t(-1);
-    if (synced.count(device) || failedDevices.count(device)) continue;
-    const bool ok = staged_.size() == 1 ? ::fsync(s.fd) == 0 : ::syncfs(s.fd) == 0;
-    (ok && device != dev_t(-1) ? synced : failedDevices).insert(device);
+    if (::fstat(staged_[i].fd, &info) != 0) {
+      syncErrors[i] = errno;
+      continue;
+    }
+    if (synced.count(info.st_dev) > 0) continue;
+    const bool ok =
+        staged_.size() == 1 ? ::fsync(staged_[i].fd) == 0 : ::syncfs(staged_[i].fd) == 0;
+    if (ok)
+      synced.insert(info.st_dev);
+    else
+      syncErrors[i] = errno;
   }
 
-  std::vector<std::string> failed;
+  std::vector<Failure> failed;
   std::set<std::string> folders;
-  for (const Staged& s : staged_) {
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    const Staged& s = staged_[i];
     struct stat info {};
-    const bool isSynced = ::fstat(s.fd, &info) == 0 && synced.count(info.st_dev) > 0;
-    bool ok = (::close(s.fd) == 0) && isSynced;
-    ok = ok && std::rename(s.tempPath.c_str(), s.path.c_str()) == 0;
-    if (ok) {
-      folders.insert(FolderOf(s.path));
+    int error = syncErrors[i];
+    if (error == 0 && (::fstat(s.fd, &info) != 0 || synced.count(info.st_dev) == 0)) error = EIO;
+    if (::close(s.fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(s.tempPath.c_str(), s.target.c_str()) != 0) error = errno;
+    if (error == 0) {
+      folders.insert(FolderOf(s.target));
     } else {
       ::unlink(s.tempPath.c_str());
-      failed.push_back(s.path);
+      failed.push_back({s.path, std::strerror(error)});
     }
   }
   staged_.clear();

@@ -1,9 +1,12 @@
 #include "ti83model/calculator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include "ti83model/hexloader.h"
 #include "ti83model/machine.h"
@@ -118,14 +121,36 @@ bool Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file83p, std::
 }
 
 bool Calculator::LoadProgramPath(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    program_.clear();
-    if (error) *error = "cannot open " + path;
+  program_.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = std::string("cannot open: ") + std::strerror(errno);
     return false;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  // One byte more than the largest program file shows a longer one, without
+  // reading an endless device or a huge file to its end.
+  std::vector<std::uint8_t> bytes(kMaxProgramFileBytes + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int readErrno = errno;
+      ::close(fd);
+      if (error) *error = std::string("cannot read: ") + std::strerror(readErrno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > kMaxProgramFileBytes) {
+    if (error)
+      *error =
+          "file larger than any program file (" + std::to_string(kMaxProgramFileBytes) + " bytes)";
+    return false;
+  }
+  bytes.resize(got);
   return LoadProgramFile(bytes, error);
 }
 

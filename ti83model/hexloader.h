@@ -1,6 +1,7 @@
 // The .83p program file and the `Send(9prgm` hexadecimal decoding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ struct ProgramVariable {
   std::uint8_t type = 0;             // 05 program, 06 protected program
   std::vector<std::uint8_t> tokens;  // the program's bytes
 };
+
+// The largest file a 16-bit data section length allows: the 55-byte header,
+// 65535 bytes of data and the 2-byte checksum.
+inline constexpr std::size_t kMaxProgramFileBytes = 55 + 0xFFFF + 2;
 
 // Checks the file layout: signature, the three length fields against the file
 // size, the header length 11, a program type, a valid name and the checksum.

@@ -1,13 +1,17 @@
 // Loading the template and writing program files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calcfile/calcfile.h"
@@ -196,13 +200,15 @@ TEST(WriteFileAtomically, FailureMidWriteLeavesTheOldFileIntact) {
     std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
     const rlimit limit{1000, 1000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-    const bool ok = WriteFileAtomically(path, data.data(), data.size());
-    ::_exit(ok ? 1 : 0);
+    std::string reason;
+    const bool ok = WriteFileAtomically(path, data.data(), data.size(), &reason);
+    ::_exit(ok ? 1 : reason == std::strerror(EFBIG) ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the short write was reported as success";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the short write was reported as success, 3: without its reason";
   EXPECT_EQ(ReadFileBytes(path), kOld);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"PIC.83p"});
 }
@@ -250,18 +256,22 @@ TEST(FileBatch, OneFileAlone) {
 }
 
 // A target that cannot be staged is refused at once; one that cannot be
-// renamed into place (a folder of that name) is reported by the commit. The
-// others still arrive, and no temporary file stays behind.
+// renamed into place (a folder made there meanwhile) is reported by the
+// commit. The others still arrive, and no temporary file stays behind.
 TEST(FileBatch, ReportsTheFilesThatCannotBePutInPlace) {
   ScratchDir dir;
-  std::filesystem::create_directory(dir.path() / "taken.83p");
-  std::filesystem::create_directory(dir.path() / "taken.83p" / "inside");
   const std::vector<std::uint8_t> data = Numbered(1);
   FileBatch batch;
-  EXPECT_FALSE(batch.Stage(dir.file("missing/X.83p"), data.data(), data.size()));
+  std::string reason;
+  EXPECT_FALSE(batch.Stage(dir.file("missing/X.83p"), data.data(), data.size(), &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
   ASSERT_TRUE(batch.Stage(dir.file("good.83p"), data.data(), data.size()));
   ASSERT_TRUE(batch.Stage(dir.file("taken.83p"), data.data(), data.size()));
-  EXPECT_EQ(batch.Commit(), std::vector<std::string>{dir.file("taken.83p")});
+  std::filesystem::create_directories(dir.path() / "taken.83p" / "inside");
+  const std::vector<FileBatch::Failure> failed = batch.Commit();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].path, dir.file("taken.83p"));
+  EXPECT_EQ(failed[0].reason, std::strerror(EISDIR));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"good.83p", "taken.83p"}));
   EXPECT_EQ(ReadFileBytes(dir.file("good.83p")), data);
 }
@@ -278,6 +288,125 @@ TEST(FileBatch, UncommittedBatchLeavesNothing) {
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"OLD.83p"});
   EXPECT_EQ(ReadFileBytes(dir.file("OLD.83p")), kOld);
+}
+
+// ---- Links, devices, pipes and the reason for a failure -------------------------
+
+namespace fs = std::filesystem;
+
+// Names in a folder, hidden ones included, sorted.
+std::vector<std::string> ScratchEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsSymlink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The link stays a link; the file it leads to gets the bytes, and the only
+// new entry is that file (no temporary file is left beside either).
+TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "real");
+  WriteFileBytes(dir.file("real/PIC.83p"), kOld);
+  fs::create_symlink("real/PIC.83p", dir.path() / "link.83p");
+  fs::create_symlink("link.83p", dir.path() / "chain.83p");
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+
+  for (const char* name : {"link.83p", "chain.83p"}) {
+    SCOPED_TRACE(name);
+    WriteFileBytes(dir.file("real/PIC.83p"), kOld);
+    ASSERT_TRUE(WriteFileAtomically(dir.file(name), data.data(), data.size()));
+    EXPECT_TRUE(IsSymlink(dir.file(name)));
+    EXPECT_EQ(ReadFileBytes(dir.file("real/PIC.83p")), data);
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"chain.83p", "link.83p", "real"}));
+  EXPECT_EQ(ScratchEntries(dir.path() / "real"), std::vector<std::string>{"PIC.83p"});
+}
+
+TEST(WriteFileAtomically, ADanglingLinkCreatesItsTarget) {
+  ScratchDir dir;
+  fs::create_symlink(dir.file("made.83p"), dir.path() / "link.83p");  // absolute
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  ASSERT_TRUE(WriteFileAtomically(dir.file("link.83p"), data.data(), data.size()));
+  EXPECT_TRUE(IsSymlink(dir.file("link.83p")));
+  EXPECT_EQ(ReadFileBytes(dir.file("made.83p")), data);
+}
+
+TEST(WriteFileAtomically, ALinkLoopFailsWithItsReason) {
+  ScratchDir dir;
+  fs::create_symlink("b", dir.path() / "a");
+  fs::create_symlink("a", dir.path() / "b");
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  std::string reason;
+  EXPECT_FALSE(WriteFileAtomically(dir.file("a"), data.data(), data.size(), &reason));
+  EXPECT_EQ(reason, std::strerror(ELOOP));
+  EXPECT_TRUE(IsSymlink(dir.file("a")));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
+}
+
+bool IsCharDevice(const char* path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A device is written, never replaced by a regular file.
+TEST(WriteFileAtomically, WritesToADeviceDirectly) {
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  std::string reason;
+  EXPECT_TRUE(WriteFileAtomically("/dev/null", data.data(), data.size(), &reason)) << reason;
+  EXPECT_TRUE(IsCharDevice("/dev/null"));
+  EXPECT_FALSE(WriteFileAtomically("/dev/full", data.data(), data.size(), &reason));
+  EXPECT_EQ(reason, std::strerror(ENOSPC));
+  EXPECT_TRUE(IsCharDevice("/dev/full"));
+}
+
+TEST(WriteFileAtomically, WritesIntoAFifo) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::uint8_t> received;
+  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  const bool ok = WriteFileAtomically(fifo, data.data(), data.size());
+  if (!ok) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+  reader.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(received, data);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
+// Each failure names its cause in the system's words.
+TEST(WriteFileAtomically, SaysWhyAWriteFailed) {
+  ScratchDir dir;
+  WriteFileBytes(dir.file("plain"), kOld);
+  fs::create_directory(dir.path() / "folder");
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {dir.file("missing/PIC.83p"), ENOENT},
+      {dir.file("plain/PIC.83p"), ENOTDIR},
+      {dir.file("folder"), EISDIR},
+      {dir.file("folder/"), EISDIR},
+      {dir.file(std::string(300, 'N') + ".83p"), ENAMETOOLONG},
+      {"", ENOENT},
+  };
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomically(c.path, data.data(), data.size(), &reason));
+    EXPECT_EQ(reason, std::strerror(c.error));
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "plain"}));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Runs the built quorvane-convert on pictures made here and checks the files
 // it writes (or refuses to write) and what it says.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,10 +13,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "calcfile/calcfile.h"
 #include "picture.h"
@@ -147,6 +153,15 @@ TEST_F(ConvertTest, BadArgumentsExitWithTwoAndAHint) {
       {{"a.bmp", "b.bmp", "-o", "x.83p"}, "several pictures need a folder"},
       {{"a.bmp", "b.bmp", "-o", "out/", "--preview", "p.png"}, "--preview works with one"},
       {{"a.bmp", "sub/a.png", "-o", "out/"}, "'a.bmp' and 'sub/a.png' would both be written"},
+      {{"a.bmp", "-o", ""}, "option '-o' needs a file name, not an empty value"},
+      {{"a.bmp", "--output=", "x.83p"}, "option '--output' needs a file name"},
+      {{"a.bmp", "-o", "x.83p", "--preview", ""}, "option '--preview' needs a file name"},
+      {{"a.bmp", "-o", "x.83p", "--template", ""}, "option '--template' needs a file name"},
+      {{"a.bmp", "-o", "x.83p", "--template="}, "option '--template' needs a file name"},
+      {{"a.bmp", "-o", "x.83p", "--name", "ß"}, "invalid program name 'ß' (1 to 8 characters"},
+      {{"a.bmp", "-o", "x.83p", "--name", "ﬁ"}, "invalid program name 'ﬁ'"},
+      {{"a.bmp", "-o", "x.83p", "--name", "pé"}, "invalid program name 'pé'"},
+      {{"a.bmp", "-o", "x.83p", "--name", "Ａ"}, "invalid program name 'Ａ'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -301,16 +316,204 @@ TEST_F(ConvertTest, FailedWritesLeaveNoFile) {
   Save("p.bmp", Grey(120, 80, 60));
   Result r = Run({"p.bmp", "-o", "nowhere/out.83p"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "nowhere/out.83p: Error writing file\n");
+  EXPECT_EQ(r.err, "nowhere/out.83p: Error writing file: No such file or directory\n");
 
   r = Run({"p.bmp", "-o", "nowhere/"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "nowhere/p.83p: Error writing file\n");
+  EXPECT_EQ(r.err, "nowhere/p.83p: Error writing file: No such file or directory\n");
 
   r = Run({"p.bmp", "-o", "out.83p", "--preview", "nowhere/p.png"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "nowhere/p.png: Error writing file\n");
+  EXPECT_EQ(r.err, "nowhere/p.png: Error writing file: No such file or directory\n");
   EXPECT_EQ(Entries(dir_.path()), (QStringList{"config.dat", "out.83p", "p.bmp"}));
+}
+
+// Each failed write names its path and why, in the system's words.
+TEST_F(ConvertTest, AFailedWriteSaysWhy) {
+  Save("p.bmp", Grey(120, 80, 60));
+  WriteAll(Path("old.83p"), "old program");
+  const QString longName = QString(300, 'N') + ".83p";
+  const struct {
+    QString shell;  // run before the converter, in the same shell
+    QStringList args;
+    QString err;
+  } cases[] = {
+      {{}, {"-o", "p.bmp/x.83p"}, "p.bmp/x.83p: Error writing file: Not a directory\n"},
+      {{}, {"-o", longName}, longName + ": Error writing file: File name too long\n"},
+      {{}, {"-o", "/dev/full"}, "/dev/full: Error writing file: No space left on device\n"},
+      // A disk that fills up part-way: a file size limit, its signal ignored.
+      {"trap '' XFSZ; ulimit -f 4;",
+       {"-o", "old.83p"},
+       "old.83p: Error writing file: File too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const QString command = c.shell + " exec \"$0\" \"$@\"";
+    const Result r =
+        Run(QStringList{"-c", command, QStringLiteral(QUORVANE_CONVERT_EXE), "p.bmp"} + c.args, {},
+            "/bin/sh");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(ReadAll(Path("old.83p")), "old program");
+  EXPECT_EQ(Entries(dir_.path()), (QStringList{"config.dat", "old.83p", "p.bmp"}));
+}
+
+// ---- Files that must not be lost -------------------------------------------------
+
+// An output that is the same file as an input, or as the other output, is
+// refused before anything is written: each file keeps its bytes.
+TEST_F(ConvertTest, RefusesAnOutputThatIsAnInput) {
+  Save("same.bmp", Grey(120, 80, 60));
+  WriteAll(Path("p.83p"), ReadAll(Path("same.bmp")));  // a picture named like a program
+  QDir(dir_.path()).mkdir("sub");
+  ASSERT_TRUE(QFile::link("same.bmp", Path("link.83p")));
+  ASSERT_TRUE(QFile::link("new.83p", Path("dangling.83p")));
+  const QStringList before = Entries(dir_.path());
+  const QByteArray picture = ReadAll(Path("same.bmp")), templ = ReadAll(Path("config.dat"));
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"same.bmp", "-o", "same.bmp"},
+       "the output 'same.bmp' is the same file as the picture 'same.bmp'"},
+      {{"same.bmp", "-o", "./sub/../same.bmp"}, "is the same file as the picture 'same.bmp'"},
+      {{"same.bmp", "-o", "link.83p"}, "the output 'link.83p' is the same file as the picture"},
+      {{"same.bmp", "-o", "x.83p", "--preview", "same.bmp"},
+       "the preview 'same.bmp' is the same file as the picture 'same.bmp'"},
+      {{"same.bmp", "-o", "new.83p", "--preview", "new.83p"},
+       "the preview 'new.83p' is the same file as the output 'new.83p'"},
+      {{"same.bmp", "-o", "dangling.83p", "--preview", "sub/../new.83p"},
+       "the preview 'sub/../new.83p' is the same file as the output 'dangling.83p'"},
+      {{"same.bmp", "-o", "config.dat", "--template", "config.dat"},
+       "the output 'config.dat' is the same file as the template 'config.dat'"},
+      {{"same.bmp", "-o", "config.dat"}, "is the same file as the template 'config.dat'"},
+      {{"p.83p", "-o", "./"}, "the output './p.83p' is the same file as the picture 'p.83p'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_EQ(Entries(dir_.path()), before);
+    EXPECT_EQ(ReadAll(Path("same.bmp")), picture);
+    EXPECT_EQ(ReadAll(Path("config.dat")), templ);
+  }
+}
+
+bool IsKind(const QString& path, mode_t kind) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+// A symbolic link stays a link: the file it leads to is written, or created
+// when the link dangles.
+TEST_F(ConvertTest, WritesThroughASymbolicLink) {
+  Save("p.bmp", Grey(120, 80, 60));
+  QDir(dir_.path()).mkdir("real");
+  WriteAll(Path("real/old.83p"), "old program");
+  ASSERT_TRUE(QFile::link("real/old.83p", Path("link.83p")));
+  ASSERT_TRUE(QFile::link("real/new.83p", Path("dangling.83p")));
+  for (const QString link : {"link.83p", "dangling.83p"}) {
+    SCOPED_TRACE(link.toStdString());
+    const Result r = Run({"p.bmp", "-o", link});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(IsKind(Path(link), S_IFLNK));
+    EXPECT_TRUE(ChecksumHolds(ReadAll(Path(link))));
+  }
+  EXPECT_EQ(Entries(Path("real")), (QStringList{"new.83p", "old.83p"}));
+}
+
+// A device or a pipe is written into, never replaced by a regular file.
+TEST_F(ConvertTest, WritesIntoADeviceOrAPipe) {
+  Save("p.bmp", Grey(120, 80, 60));
+  Result r = Run({"p.bmp", "-o", "/dev/null", "--preview", "preview.png"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(IsKind("/dev/null", S_IFCHR));
+
+  const QString fifo = Path("pipe.83p");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QByteArray received;
+  std::thread reader([&] { received = ReadAll(fifo); });
+  r = Run({"p.bmp", "-o", "pipe.83p"});
+  if (r.exitCode != 0) ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+  reader.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(ChecksumHolds(received));
+  EXPECT_TRUE(IsKind(fifo, S_IFIFO));
+}
+
+// Only a regular file is read as a picture: a pipe would block forever and a
+// device never ends.
+TEST_F(ConvertTest, RefusesAPictureThatIsNoRegularFile) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.bmp")).constData(), 0600), 0);
+  const struct {
+    QString picture, err;
+  } cases[] = {
+      {"pipe.bmp", "pipe.bmp: Cannot open file pipe.bmp: not a regular file\n"},
+      {"/dev/zero", "/dev/zero: Cannot open file /dev/zero: not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run({c.picture, "-o", "out.83p"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(QFile::exists(Path("out.83p")));
+}
+
+// Runs the converter through the shell on a command line of raw bytes.
+Result RunBytes(const QString& folder, const QByteArray& arguments) {
+  const QByteArray command =
+      "cd '" + QFile::encodeName(folder) + "' && '" QUORVANE_CONVERT_EXE "' " + arguments + " 2>&1";
+  Result result;
+  FILE* pipe = ::popen(command.constData(), "r");
+  if (pipe == nullptr) return result;
+  QByteArray output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, qsizetype(n));
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = QString::fromLatin1(output);  // one char a byte, to compare bytes
+  return result;
+}
+
+// File names are bytes: one that is no valid UTF-8 is read, written and
+// named in messages exactly as given.
+TEST_F(ConvertTest, KeepsFileNamesAsBytes) {
+  Save("p.bmp", Grey(120, 80, 60));
+  ASSERT_EQ(::rename(QFile::encodeName(Path("p.bmp")).constData(),
+                     QFile::encodeName(dir_.path()).append("/bad\xff.bmp").constData()),
+            0);
+  Result r = RunBytes(dir_.path(), "'bad\xff.bmp' -o 'out\xfe\xc3.83p' --preview 'pre\xe9.png'");
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QByteArray out = QFile::encodeName(dir_.path()) + "/out\xfe\xc3.83p";
+  struct stat st {};
+  EXPECT_EQ(::stat(out.constData(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(calcfile::kFileSize));
+  EXPECT_EQ(::stat((QFile::encodeName(dir_.path()) + "/pre\xe9.png").constData(), &st), 0);
+
+  r = RunBytes(dir_.path(), "'gone\xfe.bmp' -o x.83p");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QString::fromLatin1("gone\xfe.bmp: Cannot open file gone\xfe.bmp\n"));
+}
+
+// Qt's own messages (here its debug logging, switched on, which tells of each
+// image plugin it loads) stay out of the tool's output.
+TEST_F(ConvertTest, QtMessagesStayOut) {
+  Save("p.bmp", Grey(120, 80, 60));
+  WriteAll(Path("text.png"), "not a picture");  // asks every image plugin
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_LOGGING_RULES", "*.debug=true");
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(dir_.path());
+  process.start(QStringLiteral(QUORVANE_CONVERT_EXE), {"p.bmp", "text.png", "-o", "./"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 1);
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(err, "text.png: The picture format is not supported\n");
+  EXPECT_TRUE(QFile::exists(Path("p.83p")));
 }
 
 // ---- Template ----------------------------------------------------------------------

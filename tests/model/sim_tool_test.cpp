@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +110,60 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"help", nullptr, "--help", 0, {"Usage: quorvane-sim"}},
         ToolCase{"no file", nullptr, "", 2, {"no program file given"}},
         ToolCase{"unknown key", "clean", "--key on 1", 2, {"unknown key: on"}},
-        ToolCase{"missing file", nullptr, "/nonexistent/A.83p", 2, {"cannot open"}}));
+        ToolCase{"missing file", nullptr, "/nonexistent/A.83p", 2, {"cannot open"}},
+        ToolCase{"a folder", nullptr, "/", 2, {"/: cannot read: Is a directory"}},
+        ToolCase{"an endless device",
+                 nullptr,
+                 "/dev/zero",
+                 2,
+                 {"/dev/zero: file larger than any program file (65592 bytes)"}},
+        ToolCase{
+            "fastest timer", "forever", "--timer-hz 100000 --seconds 0.01", 1, {"never ended"}},
+        ToolCase{"scientific notation", "forever", "--seconds 3600e-6", 1, {"never ended"}}));
+
+// Every number is read with its range; anything else is refused before the
+// program is even read.
+struct BadNumber {
+  const char* arguments;
+  const char* message;
+};
+
+class SimToolRefuses : public ::testing::TestWithParam<BadNumber> {};
+
+TEST_P(SimToolRefuses, ABadNumber) {
+  ScratchFolder folder;
+  const std::string file = WriteProgram(folder, "clean");
+  const ToolRun run = RunTool(std::string(GetParam().arguments) + " " + file);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find(std::string("quorvane-sim: ") + GetParam().message), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("ended:"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimToolRefuses,
+    ::testing::Values(
+        BadNumber{"--seconds inf", "--seconds must be a number from 0 to 3600, not 'inf'"},
+        BadNumber{"--seconds 1e300", "--seconds must be a number from 0 to 3600, not '1e300'"},
+        BadNumber{"--seconds 1e20", "--seconds must be a number from 0 to 3600, not '1e20'"},
+        BadNumber{"--seconds nan", "--seconds must be"},
+        BadNumber{"--seconds -1", "--seconds must be"},
+        BadNumber{"--seconds ' 5'", "--seconds must be"},
+        BadNumber{"--seconds 0x10", "--seconds must be"},
+        BadNumber{"--seconds ''", "--seconds must be"},
+        BadNumber{"--timer-hz 1e12", "--timer-hz must be a number from 0 to 100000"},
+        BadNumber{"--timer-hz 1e300", "--timer-hz must be"},
+        BadNumber{"--lcd-gap 1e20", "--lcd-gap must be a whole number from 0 to 100000"},
+        BadNumber{"--lcd-gap 60.5", "--lcd-gap must be a whole number"},
+        BadNumber{"--key enter 1e300", "--key must be a number from 0 to 3600, not '1e300'"},
+        BadNumber{"--key enter -inf", "--key must be"},
+        BadNumber{"--key-hold 1e300", "--key-hold must be a number from 0 to 3600"},
+        BadNumber{"--window 0 1e300", "--window must be a number from 0 to 3600, not '1e300'"},
+        BadNumber{"--window nan 1", "--window must be"},
+        BadNumber{"--scale 0", "--scale must be a whole number from 1 to 32, not '0'"},
+        BadNumber{"--scale 2.5", "--scale must be a whole number"},
+        BadNumber{"--scale 33", "--scale must be"},
+        BadNumber{"--png ''", "--png needs a file name, not an empty value"}));
 
 // Reads width and height from a PNG's header chunk.
 bool PngSize(const std::string& path, unsigned* width, unsigned* height) {
@@ -133,6 +187,54 @@ TEST(SimToolPicture, IsWrittenAtTheChosenScale) {
   ASSERT_TRUE(PngSize(png, &w, &h));
   EXPECT_EQ(w, 192u);
   EXPECT_EQ(h, 128u);
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The picture is never written over the program, however the two are named.
+TEST(SimToolPicture, NeverReplacesTheProgram) {
+  ScratchFolder folder;
+  const std::string file = WriteProgram(folder, "grey");
+  const std::vector<char> program = FileBytes(file);
+  fs::create_symlink(file, folder.File("link.png"));
+  for (const std::string& png : {file, folder.File("./grey.83p"), folder.File("link.png")}) {
+    SCOPED_TRACE(png);
+    const ToolRun run = RunTool("--png " + png + " " + file);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("is the same file as the program file"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(FileBytes(file), program);
+  }
+}
+
+// A disk that fills up part-way (a file size limit, its signal ignored): the
+// picture already there stays whole and no temporary file is left.
+TEST(SimToolPicture, AFailedWriteKeepsTheOldPicture) {
+  ScratchFolder folder;
+  const std::string file = WriteProgram(folder, "grey");
+  const std::string png = folder.File("screen.png");
+  std::ofstream(png, std::ios::binary) << "old picture";
+  const std::string command = "trap '' XFSZ; ulimit -f 8; exec " + std::string(QUORVANE_SIM) +
+                              " --png " + png + " " + file + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+  EXPECT_NE(output.find("cannot write " + png + ": File too large"), std::string::npos) << output;
+  const std::vector<char> kept = FileBytes(png);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "old picture");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(png).parent_path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"grey.83p", "screen.png"}));
 }
 
 }  // namespace

@@ -27,20 +27,6 @@ void Report(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
 }
 
-std::string CompleteBaseName(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
-std::string OutputPath(const Options& options, const std::string& picturePath) {
-  if (!options.outputIsFolder) return options.output;
-  std::string folder = options.output;
-  if (folder.back() != '/') folder += '/';
-  return folder + CompleteBaseName(picturePath) + ".83p";
-}
-
 // A picture open for sampling: read by the small BMP reader while it can,
 // else decoded by Qt.
 class Picture {
@@ -53,20 +39,28 @@ class Picture {
     if (qt_ != nullptr) decoder_->release(qt_);
   }
 
-  // Opens the picture and reads its size; on failure error holds the message.
+  // Opens the picture by the bytes of its name, without waiting on a pipe,
+  // and reads its size; on failure error holds the message.
   bool Open(const std::string& path, std::string& error) {
-    path_ = path;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is no
-    // regular file and goes to Qt, which refuses it.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      error = "Cannot open file " + path;
+      return false;
+    }
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-      source_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
-      if (picture::ReadBmpLayout(*source_, layout_)) {
-        width_ = layout_.width;
-        height_ = layout_.height;
-        return true;
-      }
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "Cannot open file " + path + ": not a regular file";
+      return false;
+    }
+    if (info.st_size > picture::kMaxFileBytes) {
+      error = "Too large Image";
+      return false;
+    }
+    source_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
+    if (picture::ReadBmpLayout(*source_, layout_)) {
+      width_ = layout_.width;
+      height_ = layout_.height;
+      return true;
     }
     return OpenWithQt(error);
   }
@@ -84,14 +78,14 @@ class Picture {
   }
 
  private:
+  // Qt reads the file already open, through /proc/self/fd.
   bool OpenWithQt(std::string& error) {
     decoder_ = LoadQtDecoder(error);
     if (decoder_ == nullptr) return false;
-    qt_ = decoder_->decode(path_, width_, height_, error);
+    qt_ = decoder_->decode("/proc/self/fd/" + std::to_string(fd_), width_, height_, error);
     return qt_ != nullptr;
   }
 
-  std::string path_;
   int fd_ = -1;
   std::unique_ptr<picture::FileSource> source_;
   picture::BmpLayout layout_;
@@ -100,77 +94,67 @@ class Picture {
   int width_ = 0, height_ = 0;
 };
 
-std::int64_t FileSize(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : 0;
-}
+}  // namespace
 
-// Reads and grades one picture. On failure reports every message and
-// returns false.
-bool PictureLevels(const Options& options, const std::string& picturePath,
-                   calcfile::LevelGrid& levels) {
-  // The size as the file system records it, 0 when the file is missing.
-  if (FileSize(picturePath) > picture::kMaxFileBytes) {
-    Report(picturePath, "Too large Image");
-    return false;
-  }
+bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
+                   std::vector<std::string>& messages) {
   Picture picture;
   std::string error;
-  if (!picture.Open(picturePath, error)) {
-    Report(picturePath, error);
+  if (!picture.Open(path, error)) {
+    messages.push_back(error);
     return false;
   }
   const int w = picture.Width(), h = picture.Height();
-  bool accepted = true;
-  if (w > picture::kMaxWidth || h > picture::kMaxHeight) {
-    Report(picturePath, "Too large Image (max 700x550)");
-    accepted = false;
-  }
-  if (h < picture::kMinHeight || w < picture::kMinWidth) {
-    Report(picturePath, "Too small Image (min 96x64)");
-    accepted = false;
-  }
-  if (!accepted) return false;
+  if (w > picture::kMaxWidth || h > picture::kMaxHeight)
+    messages.push_back("Too large Image (max 700x550)");
+  if (h < picture::kMinHeight || w < picture::kMinWidth)
+    messages.push_back("Too small Image (min 96x64)");
+  if (!messages.empty()) return false;
 
   Region region = options.region;
   if (options.entire) {
     region = {0, 0, w, h};
   } else if (std::int64_t(region.x) + region.width > w ||
              std::int64_t(region.y) + region.height > h) {
-    Report(picturePath, "the region " + std::to_string(region.x) + "," + std::to_string(region.y) +
-                            "," + std::to_string(region.width) + "," +
-                            std::to_string(region.height) + " does not lie inside the picture (" +
-                            std::to_string(w) + "x" + std::to_string(h) + ")");
+    messages.push_back("the region " + std::to_string(region.x) + "," + std::to_string(region.y) +
+                       "," + std::to_string(region.width) + "," + std::to_string(region.height) +
+                       " does not lie inside the picture (" + std::to_string(w) + "x" +
+                       std::to_string(h) + ")");
     return false;
   }
 
   calcfile::RgbCapture capture;
   if (!picture.Capture(region, capture, error)) {
-    Report(picturePath, error);
+    messages.push_back(error);
     return false;
   }
   calcfile::ComputeLevels(capture, options.thresholds, levels);
   return true;
 }
 
+namespace {
+
 // Puts the staged files in place, reporting each that could not be.
 bool CommitBatch(calcfile::FileBatch& batch) {
-  const std::vector<std::string> failed = batch.Commit();
-  for (const std::string& path : failed) Report(path, "Error writing file");
+  const std::vector<calcfile::FileBatch::Failure> failed = batch.Commit();
+  for (const auto& f : failed) Report(f.path, "Error writing file: " + f.reason);
   return failed.empty();
 }
 
 bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
-  std::string error, png;
+  std::string error, png, reason;
   const QtDecoder* decoder = LoadQtDecoder(error);
   if (decoder == nullptr) {
     Report(path, error);
     return false;
   }
-  if (!decoder->previewPng(levels, png) ||
-      !calcfile::WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(png.data()),
-                                     png.size())) {
+  if (!decoder->previewPng(levels, png)) {
     Report(path, "Error writing file");
+    return false;
+  }
+  if (!calcfile::WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(png.data()),
+                                     png.size(), &reason)) {
+    Report(path, "Error writing file: " + reason);
     return false;
   }
   return true;
@@ -181,7 +165,11 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
   calcfile::LevelGrid levels;
-  if (!PictureLevels(options, picturePath, levels)) return false;
+  std::vector<std::string> messages;
+  if (!PictureLevels(options, picturePath, levels, messages)) {
+    for (const std::string& m : messages) Report(picturePath, m);
+    return false;
+  }
 
   // Each save starts from the template as loaded, as a fresh run of the tool.
   calcfile::ProgramTemplate tpl = loaded;
@@ -191,8 +179,9 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
   calcfile::FillProgram(levels, seed, options.settings, tpl, planes);
 
   const std::string output = OutputPath(options, picturePath);
-  if (!batch.Stage(output, tpl.bytes, calcfile::kFileSize)) {
-    Report(output, "Error writing file");
+  std::string reason;
+  if (!batch.Stage(output, tpl.bytes, calcfile::kFileSize, &reason)) {
+    Report(output, "Error writing file: " + reason);
     return false;
   }
   // The preview follows the program file, which is then in place already.
@@ -201,6 +190,13 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
 }
 
 }  // namespace
+
+std::string OutputPath(const Options& options, const std::string& picturePath) {
+  if (!options.outputIsFolder) return options.output;
+  std::string folder = options.output;
+  if (folder.back() != '/') folder += '/';
+  return folder + CompleteBaseName(picturePath) + ".83p";
+}
 
 std::string FindTemplate(const std::string& given) {
   if (!given.empty()) return given;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "calcfile/calcfile.h"
 #include "options.h"
@@ -16,6 +17,17 @@ inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 // The template to use: the given path, or the first "config.dat" found in the
 // current folder, beside the executable, or in <exe dir>/../share/quorvane.
 std::string FindTemplate(const std::string& given);
+
+// Where a picture's program file is written: the output itself, or in an
+// output folder the picture's name with ".83p".
+std::string OutputPath(const Options& options, const std::string& picturePath);
+
+// Reads the picture at path, applies the tool's size limits and grades the
+// region of options (or the entire picture) by its thresholds. On failure
+// returns false and messages holds one or more texts for the user (both size
+// messages may apply).
+bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
+                   std::vector<std::string>& messages);
 
 // Converts every picture of options, reporting failures on stderr.
 int Run(const Options& options);

@@ -4,9 +4,22 @@
 #include <vector>
 
 #include "converter.h"
+#include "file_checks.h"
 #include "options.h"
 
+namespace {
+
+int BadArguments(const std::string& error) {
+  std::fprintf(stderr,
+               "quorvane-convert: %s\nTry 'quorvane-convert --help' for more information.\n",
+               error.c_str());
+  return convert::kExitBadArguments;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Arguments stay bytes, so a file name reaches open() exactly as given.
   const std::vector<std::string> args(argv + 1, argv + argc);
 
   convert::Options options;
@@ -19,12 +32,10 @@ int main(int argc, char** argv) {
       std::puts("quorvane-convert " QUORVANE_VERSION);
       return convert::kExitOk;
     case convert::Command::BadArguments:
-      std::fprintf(stderr,
-                   "quorvane-convert: %s\nTry 'quorvane-convert --help' for more information.\n",
-                   error.c_str());
-      return convert::kExitBadArguments;
+      return BadArguments(error);
     case convert::Command::Convert:
       break;
   }
+  if (!convert::OutputsAreSafe(options, error)) return BadArguments(error);
   return convert::Run(options);
 }

@@ -51,16 +51,14 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The file name without its folder and without its last suffix, as
-// "dir/a.b.bmp" -> "a.b".
+}  // namespace
+
 std::string CompleteBaseName(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return name;
 }
-
-}  // namespace
 
 Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
   bool seenSeconds = false, seenKey = false, seenRegion = false, onlyPictures = false;
@@ -102,11 +100,17 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       value = args[++i];
     }
 
+    // An empty file name would be ignored or opened as nothing at all.
+    if (value.empty() &&
+        (arg == "-o" || arg == "--output" || arg == "--preview" || arg == "--template"))
+      return bad("option '" + arg + "' needs a file name, not an empty value");
+
     long long number = 0;
     if (arg == "-o" || arg == "--output") {
       options.output = value;
     } else if (arg == "--name") {
-      // The name box shows and keeps lower-case letters as capitals.
+      // The name box shows and keeps lower-case letters as capitals. Only
+      // ASCII is made upper case: "ß" must not turn into "SS".
       std::string name = value;
       for (char& c : name)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

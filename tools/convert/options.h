@@ -36,6 +36,10 @@ enum class Command { Convert, Help, Version, BadArguments };
 // says what is wrong.
 Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
 
+// The file name without its folder and without its last suffix, as
+// "dir/a.b.bmp" -> "a.b": the name a picture's program file takes in a folder.
+std::string CompleteBaseName(const std::string& path);
+
 // The text of --help.
 const char* UsageText();
 

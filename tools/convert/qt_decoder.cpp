@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QtGlobal>
+#include <cstdio>
 
 #include "picture.h"
 
@@ -58,6 +60,14 @@ bool PreviewPng(const calcfile::LevelGrid& levels, std::string& png) {
   return true;
 }
 
+// Qt's own warnings about a picture it decodes ("QImage::setColor: Index out
+// of bound") speak of Qt's insides, not of the user's files: each picture's
+// fate is told by the tool's own messages, so they are kept out.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "quorvane-convert: %s\n", qPrintable(message));
+}
+
 const QtDecoder kDecoder = {Decode, Capture, Release, PreviewPng};
 
 }  // namespace
@@ -66,5 +76,6 @@ const QtDecoder kDecoder = {Decode, Capture, Release, PreviewPng};
 
 extern "C" __attribute__((visibility("default"))) const convert::QtDecoder*
 quorvane_convert_qt_decoder() {
+  qInstallMessageHandler(convert::QuietQtMessages);
   return &convert::kDecoder;
 }

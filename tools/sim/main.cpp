@@ -4,9 +4,11 @@
 #include <iostream>
 #include <string>
 
+#include "calcfile/calcfile.h"
 #include "options.h"
 #include "png.h"
 #include "report.h"
+#include "same_file.h"
 #include "ti83model/calculator.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,13 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << sim::UsageText();
     return 0;
+  }
+
+  // The picture must never be written over the program it shows.
+  if (!options.png.empty() && !toolfiles::OutputsAreDistinct({{"the program file", options.file}},
+                                                             {{"--png", options.png}}, &error)) {
+    std::cerr << "quorvane-sim: " << error << "\n";
+    return 2;
   }
 
   ti83::Calculator calculator;
@@ -43,9 +52,12 @@ int main(int argc, char** argv) {
     run.windowEnd = to;
     const ti83::RunResult pictured = calculator.Run(run);
     const int scale = options.scale;
-    if (!sim::WriteGreyPng(options.png, ti83::kScreenWidth * scale, ti83::kScreenHeight * scale,
-                           sim::ScreenPicture(pictured, scale))) {
-      std::cerr << "quorvane-sim: cannot write " << options.png << "\n";
+    const std::vector<std::uint8_t> png =
+        sim::GreyPng(ti83::kScreenWidth * scale, ti83::kScreenHeight * scale,
+                     sim::ScreenPicture(pictured, scale));
+    std::string reason;
+    if (!calcfile::WriteFileAtomically(options.png, png.data(), png.size(), &reason)) {
+      std::cerr << "quorvane-sim: cannot write " << options.png << ": " << reason << "\n";
       return 2;
     }
     char window[64];

@@ -1,14 +1,49 @@
 #include "options.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace sim {
 namespace {
 
-bool ToNumber(const std::string& text, double* value) {
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end != nullptr && *end == '\0' && *value >= 0;
+// The numbers the command line takes, each with its range. Seconds of
+// calculator time stay within an hour, so every T-state count fits easily.
+struct NumberRule {
+  const char* option;
+  double low, high;
+  bool whole;  // a whole number, no fraction
+};
+constexpr NumberRule kSeconds{"--seconds", 0, 3600, false};
+constexpr NumberRule kTimerHz{"--timer-hz", 0, 100000, false};
+constexpr NumberRule kLcdGap{"--lcd-gap", 0, 100000, true};
+constexpr NumberRule kKeyHold{"--key-hold", 0, 3600, false};
+constexpr NumberRule kKeyAt{"--key", 0, 3600, false};
+constexpr NumberRule kWindow{"--window", 0, 3600, false};
+constexpr NumberRule kScale{"--scale", 1, 32, true};
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A plain decimal number (no sign, blank or hexadecimal form) within the
+// rule's range; NaN and infinities never are.
+bool ParseNumber(const std::string& text, const NumberRule& rule, double* value,
+                 std::string* error) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, v);
+  const bool read =
+      !text.empty() && text[0] != '-' && result.ec == std::errc() && result.ptr == end;
+  if (read && v >= rule.low && v <= rule.high && (!rule.whole || v == std::floor(v))) {
+    *value = v;
+    return true;
+  }
+  *error = std::string(rule.option) + " must be " + (rule.whole ? "a whole number" : "a number") +
+           " from " + Shown(rule.low) + " to " + Shown(rule.high) + ", not '" + text + "'";
+  return false;
 }
 
 std::uint64_t TStates(double seconds) {
@@ -54,10 +89,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     *error = name + " needs " + std::to_string(count) + (count == 1 ? " value" : " values");
     return false;
   };
-  auto number = [&](const std::string& text, const std::string& name, double* value) {
-    if (ToNumber(text, value)) return true;
-    *error = name + ": not a number: " + text;
-    return false;
+  auto number = [&](int i, const NumberRule& rule, double* value) {
+    return ParseNumber(argv[i], rule, value, error);
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -65,24 +98,24 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     if (arg == "--help" || arg == "-h") {
       o->help = true;
     } else if (arg == "--seconds") {
-      if (!need(i, 1, arg) || !number(argv[++i], arg, &o->seconds)) return false;
+      if (!need(i, 1, arg) || !number(++i, kSeconds, &o->seconds)) return false;
     } else if (arg == "--timer-hz") {
-      if (!need(i, 1, arg) || !number(argv[++i], arg, &o->timerHz)) return false;
+      if (!need(i, 1, arg) || !number(++i, kTimerHz, &o->timerHz)) return false;
     } else if (arg == "--lcd-gap") {
-      if (!need(i, 1, arg) || !number(argv[++i], arg, &value)) return false;
+      if (!need(i, 1, arg) || !number(++i, kLcdGap, &value)) return false;
       o->lcdGap = static_cast<int>(value);
     } else if (arg == "--key-hold") {
-      if (!need(i, 1, arg) || !number(argv[++i], arg, &o->keyHold)) return false;
+      if (!need(i, 1, arg) || !number(++i, kKeyHold, &o->keyHold)) return false;
     } else if (arg == "--scale") {
-      if (!need(i, 1, arg) || !number(argv[++i], arg, &value)) return false;
+      if (!need(i, 1, arg) || !number(++i, kScale, &value)) return false;
       o->scale = static_cast<int>(value);
-      if (o->scale < 1 || o->scale > 32) {
-        *error = "--scale must be 1 to 32";
-        return false;
-      }
     } else if (arg == "--png") {
       if (!need(i, 1, arg)) return false;
       o->png = argv[++i];
+      if (o->png.empty()) {
+        *error = "--png needs a file name, not an empty value";
+        return false;
+      }
     } else if (arg == "--key") {
       if (!need(i, 2, arg)) return false;
       PendingKey k{};
@@ -90,12 +123,12 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
         *error = "unknown key: " + std::string(argv[i + 1]);
         return false;
       }
-      if (!number(argv[i + 2], arg, &k.at)) return false;
+      if (!number(i + 2, kKeyAt, &k.at)) return false;
       keys.push_back(k);
       i += 2;
     } else if (arg == "--window") {
       double from = 0, to = 0;
-      if (!need(i, 2, arg) || !number(argv[i + 1], arg, &from) || !number(argv[i + 2], arg, &to))
+      if (!need(i, 2, arg) || !number(i + 1, kWindow, &from) || !number(i + 2, kWindow, &to))
         return false;
       if (to <= from) {
         *error = "--window: TO must come after FROM";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 namespace sim {
 namespace {
@@ -61,8 +60,7 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-bool WriteGreyPng(const std::string& path, int width, int height,
-                  const std::vector<std::uint8_t>& grey) {
+std::vector<std::uint8_t> GreyPng(int width, int height, const std::vector<std::uint8_t>& grey) {
   std::vector<std::uint8_t> raw;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // filter: none
@@ -76,10 +74,7 @@ bool WriteGreyPng(const std::string& path, int width, int height,
   Chunk(png, "IHDR", header);
   Chunk(png, "IDAT", Stored(raw));
   Chunk(png, "IEND", {});
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return png;
 }
 
 }  // namespace sim

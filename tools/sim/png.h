@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace sim {
 
-// Writes width x height grey bytes, row after row. Returns false on an I/O error.
-bool WriteGreyPng(const std::string& path, int width, int height,
-                  const std::vector<std::uint8_t>& grey);
+// The PNG file of width x height grey bytes, given row after row.
+std::vector<std::uint8_t> GreyPng(int width, int height, const std::vector<std::uint8_t>& grey);
 
 }  // namespace sim

@@ -1,0 +1,52 @@
+// Any bytes as a picture file, through the converter's whole path: the size
+// checks, the small BMP reader or Qt's decoders, the crop, the grading, the
+// program and the preview.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calcfile/calcfile.h"
+#include "converter.h"
+#include "qt_decoder.h"
+
+namespace {
+
+int memoryFile = -1;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  memoryFile = ::memfd_create("picture", MFD_CLOEXEC);
+  return memoryFile >= 0 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The bytes become a file in memory, read as the converter reads any file.
+  if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
+    return 0;
+  const std::string path = "/proc/self/fd/" + std::to_string(memoryFile);
+  // The whole picture and a corner piece, as --entire and --region take them.
+  convert::Options entire;
+  entire.entire = true;
+  convert::Options corner;
+  corner.region = {1, 1, 95, 63};
+  for (const convert::Options* options : {&entire, &corner}) {
+    calcfile::LevelGrid levels;
+    std::vector<std::string> messages;
+    if (!convert::PictureLevels(*options, path, levels, messages)) {
+      if (messages.empty()) __builtin_trap();  // a refusal always says why
+      continue;
+    }
+    calcfile::ProgramTemplate tpl{};
+    calcfile::PlaneSet planes;
+    calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
+    std::string error, png;
+    const convert::QtDecoder* decoder = convert::LoadQtDecoder(error);
+    if (decoder == nullptr || !decoder->previewPng(levels, png)) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#include "file_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "converter.h"
+#include "same_file.h"
+
+namespace convert {
+
+bool OutputsAreSafe(const Options& options, std::string& error) {
+  std::vector<toolfiles::RoleFile> inputs, outputs;
+  for (const std::string& picture : options.pictures) {
+    inputs.push_back({"the picture", picture});
+    outputs.push_back({"the output", OutputPath(options, picture)});
+  }
+  inputs.push_back({"the template", FindTemplate(options.templatePath)});
+  if (!options.preview.empty()) outputs.push_back({"the preview", options.preview});
+  return toolfiles::OutputsAreDistinct(inputs, outputs, &error);
+}
+
+}  // namespace convert
