@@ -41,12 +41,29 @@ for ((i = 0; i < count; i++)); do cp picture.bmp "batch/p$i.bmp"; done
 cp -r batch "$disk/batch"
 mkdir "$disk/out"
 
-# Wall-clock microseconds of one command, from bash's own clock (no fork).
-elapsed_us() {
-  local start=${EPOCHREALTIME/./}
-  "$@" >/dev/null 2>&1
-  local end=${EPOCHREALTIME/./}
-  echo $((end - start))
+# One run of a command, its output dropped: "WALL CPU", the wall-clock time
+# and the processor time (user + system) of the process and its children, in
+# microseconds. On a loaded machine the wall clock also counts the waits for
+# a processor; the processor time does not.
+measure() {
+  python3 - "$@" <<'PY'
+import os, sys, time
+start = time.perf_counter_ns()
+pid = os.fork()
+if pid == 0:
+    null = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(null, 1)
+    os.dup2(null, 2)
+    try:
+        os.execvp(sys.argv[1], sys.argv[1:])
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+end = time.perf_counter_ns()
+if status != 0:
+    sys.exit("failed: " + " ".join(sys.argv[1:]))
+print((end - start) // 1000, round((usage.ru_utime + usage.ru_stime) * 1e6))
+PY
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Milliseconds, two decimals, from microseconds and a divisor.
@@ -57,56 +74,69 @@ ours=("$converter" picture.bmp --entire --seed 1 -o out.83p)
 theirs=("$magick" picture.bmp -crop 700x550+0+0 +repage -sample '192x128!' -colorspace Gray
   out.pgm)
 startup=("$converter" --version)
-"${ours[@]}" && "${theirs[@]}"  # warm the caches and check both work
+"${ours[@]}" && "${theirs[@]}" >/dev/null 2>&1  # warm the caches and check both work
 
-t_ours=() t_theirs=() t_startup=()
+w_ours=() c_ours=() w_theirs=() c_theirs=() w_startup=() c_startup=() w_nothing=() c_nothing=()
 for ((i = 0; i < runs; i++)); do  # interleaved, so changes in load hit both alike
-  t_ours+=("$(elapsed_us "${ours[@]}")")
-  t_theirs+=("$(elapsed_us "${theirs[@]}")")
-  t_startup+=("$(elapsed_us "${startup[@]}")")
+  read -r w c < <(measure "${ours[@]}") && w_ours+=("$w") c_ours+=("$c")
+  read -r w c < <(measure "${theirs[@]}") && w_theirs+=("$w") c_theirs+=("$c")
+  read -r w c < <(measure "${startup[@]}") && w_startup+=("$w") c_startup+=("$c")
+  # Any process at all (/bin/true): what starting one costs on this machine.
+  read -r w c < <(measure true) && w_nothing+=("$w") c_nothing+=("$c")
 done
-m_ours=$(median "${t_ours[@]}") m_theirs=$(median "${t_theirs[@]}")
-m_startup=$(median "${t_startup[@]}")
 
-# The batch on tmpfs, against reading the same files; each the best of three.
-best() {
-  local best_us= us
+# The batches, each the best of three: on tmpfs against reading the same
+# files, then on disk with its syncs and without.
+best() {  # best "WALL CPU" of three runs, by wall clock
+  local best_w= best_c= w c
   for _ in 1 2 3; do
-    us=$(elapsed_us "$@")
-    [ -z "$best_us" ] || [ "$us" -lt "$best_us" ] && best_us=$us
+    read -r w c < <(measure "$@")
+    if [ -z "$best_w" ] || [ "$w" -lt "$best_w" ]; then best_w=$w best_c=$c; fi
   done
-  echo "$best_us"
+  echo "$best_w $best_c"
 }
-cat_us=$(best sh -c 'cat batch/*.bmp > /dev/null')
-batch_us=$(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
+read -r cat_w cat_c < <(best sh -c 'cat batch/*.bmp > /dev/null')
+read -r batch_w batch_c < <(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
 [ "$(ls out | wc -l)" -eq "$count" ] || { echo "the batch did not write $count files" >&2; exit 1; }
-
-# The batch on disk, with its syncs and without.
 cd "$disk"
-disk_us=$(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
-nosync_us=
-[ -n "$eatmydata" ] && nosync_us=$(best "$eatmydata" "$converter" batch/*.bmp --entire --seed 1 -o out/)
+read -r disk_w disk_c < <(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
+nosync_w=
+if [ -n "$eatmydata" ]; then
+  read -r nosync_w nosync_c < <(best "$eatmydata" "$converter" batch/*.bmp --entire --seed 1 -o out/)
+fi
 
+row() { printf '  %-26s %9s ms %9s ms\n' "$1" "$2" "$3"; }
 echo "ImageMagick: $magick"
-printf 'One 700x550 24-bit BMP, --entire, whole process, median of %d interleaved runs:\n' "$runs"
-printf '  quorvane-convert          %8s ms\n' "$(ms "$m_ours")"
-printf '  ImageMagick convert       %8s ms\n' "$(ms "$m_theirs")"
-printf '  single-picture ratio      %8s x    (ImageMagick / ours; target: at least 5 x)\n' \
-  "$(ratio "$m_theirs" "$m_ours")"
-printf '  quorvane-convert --version alone: %s ms\n' "$(ms "$m_startup")"
-printf 'Batch of %d such pictures in one call, on tmpfs (best of 3):\n' "$count"
-printf '  quorvane-convert          %8s ms a picture\n' "$(ms "$batch_us" "$count")"
-printf '  cat floor                 %8s ms a picture\n' "$(ms "$cat_us" "$count")"
-printf '  batch / cat               %8s x    (target: at most 2 x)\n' \
-  "$(ratio "$batch_us" "$cat_us")"
-printf 'The same batch on disk (%s, best of 3):\n' "$disk_parent"
-printf '  with its syncs            %8s ms a picture\n' "$(ms "$disk_us" "$count")"
-if [ -n "$nosync_us" ]; then
-  printf '  syncs disabled            %8s ms a picture\n' "$(ms "$nosync_us" "$count")"
-  printf '  with / without syncs      %8s x    (target: at most 2 x)\n' \
-    "$(ratio "$disk_us" "$nosync_us")"
-  printf '  fsync share               %8s %%\n' \
-    "$(awk -v a="$disk_us" -v b="$nosync_us" 'BEGIN { s = (a - b) / a * 100; if (s < 0) s = 0; printf "%.1f", s }')"
+printf 'One 700x550 24-bit BMP, --entire, whole process, medians of %d interleaved runs:\n' "$runs"
+printf '  %-26s %12s %12s\n' "" "wall clock" "processor"
+row "quorvane-convert" "$(ms "$(median "${w_ours[@]}")")" "$(ms "$(median "${c_ours[@]}")")"
+row "ImageMagick convert" "$(ms "$(median "${w_theirs[@]}")")" "$(ms "$(median "${c_theirs[@]}")")"
+row "quorvane-convert --version" "$(ms "$(median "${w_startup[@]}")")" \
+  "$(ms "$(median "${c_startup[@]}")")"
+row "any process (true)" "$(ms "$(median "${w_nothing[@]}")")" \
+  "$(ms "$(median "${c_nothing[@]}")")"
+printf '  single-picture ratio %12s x %10s x   (ImageMagick / ours; target: at least 5 x)\n' \
+  "$(ratio "$(median "${w_theirs[@]}")" "$(median "${w_ours[@]}")")" \
+  "$(ratio "$(median "${c_theirs[@]}")" "$(median "${c_ours[@]}")")"
+# What each program adds to the start of a process, which no program can go
+# below; where starting a process is dear, this shows the programs' own work.
+net() { awk -v a="$1" -v b="$2" -v z="$3" 'BEGIN { printf "%.2f", (a - z) / (b - z) }'; }
+printf '  the same, net of a process %6s x %10s x\n' \
+  "$(net "$(median "${w_theirs[@]}")" "$(median "${w_ours[@]}")" "$(median "${w_nothing[@]}")")" \
+  "$(net "$(median "${c_theirs[@]}")" "$(median "${c_ours[@]}")" "$(median "${c_nothing[@]}")")"
+printf 'Batch of %d such pictures in one call on tmpfs, a picture (best of 3):\n' "$count"
+row "quorvane-convert" "$(ms "$batch_w" "$count")" "$(ms "$batch_c" "$count")"
+row "cat floor" "$(ms "$cat_w" "$count")" "$(ms "$cat_c" "$count")"
+printf '  batch / cat %21s x %10s x   (target: at most 2 x)\n' \
+  "$(ratio "$batch_w" "$cat_w")" "$(ratio "$batch_c" "$cat_c")"
+printf 'The same batch on disk (%s), a picture (best of 3):\n' "$disk_parent"
+row "with its syncs" "$(ms "$disk_w" "$count")" "$(ms "$disk_c" "$count")"
+if [ -n "$nosync_w" ]; then
+  row "syncs disabled (eatmydata)" "$(ms "$nosync_w" "$count")" "$(ms "$nosync_c" "$count")"
+  printf '  with / without syncs %12s x              (target: at most 2 x)\n' \
+    "$(ratio "$disk_w" "$nosync_w")"
+  printf '  fsync share %21s %%   of the wall clock with syncs\n' \
+    "$(awk -v a="$disk_w" -v b="$nosync_w" 'BEGIN { s = (a - b) / a * 100; if (s < 0) s = 0; printf "%.1f", s }')"
 else
   echo "  (install eatmydata for the figures without syncs and the fsync share)"
 fi
