@@ -187,20 +187,23 @@ bool ResolveTarget(const std::string& path, const std::uint8_t* data, std::size_
     errno = EINVAL;
     return false;
   }
-  if (!FollowLinks(path, target)) return false;
+  // What the path leads to, as the system follows it (also through the links
+  // of /proc, such as /dev/stdout, that name no path).
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-    direct = false;
-    return true;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      target = path;
+      direct = true;
+      return true;
+    }
+    // A folder is never replaced; a block device or a socket is never a
+    // program file.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
   }
-  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-    direct = true;
-    return true;
-  }
-  // A folder is never replaced; a block device or a socket is never a
-  // program file.
-  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  return false;
+  // A regular file, or none yet: replaced or created where the links lead.
+  direct = false;
+  return FollowLinks(path, target);
 }
 
 // The folder of a path, "." for a bare name.

@@ -29,24 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
     return 0;
   const std::string path = "/proc/self/fd/" + std::to_string(memoryFile);
-  // The whole picture and a corner piece, as --entire and --region take them.
+  // The whole picture, as --entire takes it; a region is a crop of it first.
   convert::Options entire;
   entire.entire = true;
-  convert::Options corner;
-  corner.region = {1, 1, 95, 63};
-  for (const convert::Options* options : {&entire, &corner}) {
-    calcfile::LevelGrid levels;
-    std::vector<std::string> messages;
-    if (!convert::PictureLevels(*options, path, levels, messages)) {
-      if (messages.empty()) __builtin_trap();  // a refusal always says why
-      continue;
-    }
-    calcfile::ProgramTemplate tpl{};
-    calcfile::PlaneSet planes;
-    calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
-    std::string error, png;
-    const convert::QtDecoder* decoder = convert::LoadQtDecoder(error);
-    if (decoder == nullptr || !decoder->previewPng(levels, png)) __builtin_trap();
+  calcfile::LevelGrid levels;
+  std::vector<std::string> messages;
+  if (!convert::PictureLevels(entire, path, levels, messages)) {
+    if (messages.empty()) __builtin_trap();  // a refusal always says why
+    return 0;
   }
+  calcfile::ProgramTemplate tpl{};
+  calcfile::PlaneSet planes;
+  calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
+  std::string error, png;
+  const convert::QtDecoder* decoder = convert::LoadQtDecoder(error);
+  if (decoder == nullptr || !decoder->previewPng(levels, png)) __builtin_trap();
   return 0;
 }

@@ -10,6 +10,7 @@ packages=(
   libz80ex-dev z80asm
   libtifiles-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

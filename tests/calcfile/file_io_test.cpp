@@ -365,6 +365,26 @@ TEST(WriteFileAtomically, WritesToADeviceDirectly) {
   EXPECT_TRUE(IsCharDevice("/dev/full"));
 }
 
+// /dev/stdout and the like lead through /proc/self/fd, whose links name no
+// path: the open pipe behind one is written into.
+TEST(WriteFileAtomically, WritesIntoAnOpenPipeByItsFdLink) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::vector<std::uint8_t> data = GoodTemplateBytes();  // fits in the pipe's buffer
+  std::string reason;
+  const bool ok = WriteFileAtomically("/proc/self/fd/" + std::to_string(ends[1]), data.data(),
+                                      data.size(), &reason);
+  ::close(ends[1]);
+  std::vector<std::uint8_t> received(data.size() + 1);
+  std::size_t got = 0;
+  for (ssize_t n; (n = ::read(ends[0], received.data() + got, received.size() - got)) > 0;)
+    got += std::size_t(n);
+  ::close(ends[0]);
+  received.resize(got);
+  EXPECT_TRUE(ok) << reason;
+  EXPECT_EQ(received, data);
+}
+
 TEST(WriteFileAtomically, WritesIntoAFifo) {
   ScratchDir dir;
   const std::string fifo = dir.file("pipe");

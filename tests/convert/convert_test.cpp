@@ -430,6 +430,9 @@ TEST_F(ConvertTest, WritesIntoADeviceOrAPipe) {
   Result r = Run({"p.bmp", "-o", "/dev/null", "--preview", "preview.png"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(IsKind("/dev/null", S_IFCHR));
+  r = Run({"p.bmp", "-o", "/dev/stdout"});  // a link into /proc/self/fd, to the test's pipe
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.startsWith("**TI83**"));
 
   const QString fifo = Path("pipe.83p");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -1,6 +1,10 @@
 // Loading a .83p file and decoding its hexadecimal text like `Send(9prgm`.
+#include "ti83model/hexloader.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,6 +177,33 @@ TEST(Load, MissingFileIsReported) {
   std::string error;
   EXPECT_FALSE(calc.LoadProgramPath("/nonexistent/QUORVANE.83p", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// The loader reads at most one byte more than the largest program file, so a
+// folder, an endless device or a huge file are refused at once.
+TEST(Load, RefusesWhatNoProgramFileCanBe) {
+  const std::string longest = ::testing::TempDir() + "quorvane-longest.83p";
+  const std::string tooLong = ::testing::TempDir() + "quorvane-too-long.83p";
+  std::ofstream(longest, std::ios::binary) << std::string(kMaxProgramFileBytes, 'x');
+  std::ofstream(tooLong, std::ios::binary) << std::string(kMaxProgramFileBytes + 1, 'x');
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"/", "cannot read: Is a directory"},
+      {"/dev/zero", "file larger than any program file (65592 bytes)"},
+      {tooLong, "file larger than any program file"},
+      {longest, "not a TI-83 file: bad signature"},  // read whole, then checked
+  };
+  for (const auto& c : cases) {
+    Calculator calc;
+    std::string error;
+    EXPECT_FALSE(calc.LoadProgramPath(c.path, &error)) << c.path;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+    EXPECT_TRUE(calc.Program().empty());
+  }
+  std::remove(longest.c_str());
+  std::remove(tooLong.c_str());
 }
 
 }  // namespace
