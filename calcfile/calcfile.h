@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calcfile {
 
@@ -30,9 +31,19 @@ inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0}
 // The thresholds the Default button restores, TBar1..TBar4.
 inline constexpr int kDefaultThresholds[4] = {150, 300, 450, 600};
 
+// The stretch samples pixel centres: output column x of the capture takes
+// source column floor((2x+1)*W/384) of a region W wide, output row y takes
+// source row floor((2y+1)*H/256) of a region H high. Both lie inside the region.
+inline int CaptureSourceColumn(int x, int width) {
+  return static_cast<int>((2 * std::int64_t{x} + 1) * width / (2 * kCaptureWidth));
+}
+inline int CaptureSourceRow(int y, int height) {
+  return static_cast<int>((2 * std::int64_t{y} + 1) * height / (2 * kCaptureHeight));
+}
+
 // Stretches a region of width x height RGB pixels (3 bytes a pixel, R first,
-// rows strideBytes apart) to 192x128 by nearest neighbour, sampling pixel
-// centres: output (x, y) takes source (floor((2x+1)*W/384), floor((2y+1)*H/256)).
+// rows strideBytes apart) to 192x128 by nearest neighbour at the columns and
+// rows above.
 void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_t strideBytes,
                       RgbCapture& out);
 
@@ -137,5 +148,42 @@ void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSetti
 // system's words ("No space left on device").
 bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
                          std::string* reason = nullptr);
+
+// Writes many files so that each appears whole or not at all, with one wait
+// for the disk for them all. Stage writes a file's bytes to a temporary file
+// beside its target; Commit syncs the staged data once (the file itself when
+// there is one, else each file system holding them), then renames each
+// temporary file over its target and syncs each folder. A crash before the
+// renames leaves every target as it was; after them, each renamed file is
+// whole. What is staged but not committed is removed on destruction.
+class FileBatch {
+ public:
+  FileBatch() = default;
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+  ~FileBatch();
+
+  // Targets are taken as WriteFileAtomically takes them: links followed, a
+  // device or a FIFO written at once. False, with nothing left behind and
+  // *reason (when given) saying why, if the bytes cannot be staged.
+  bool Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
+             std::string* reason = nullptr);
+  std::size_t StagedCount() const { return staged_.size(); }
+
+  struct Failure {
+    std::string path;    // as given to Stage
+    std::string reason;  // in the system's words
+  };
+  // Puts the staged files in place and returns those that could not be;
+  // their temporary files are removed and their targets left as they were.
+  std::vector<Failure> Commit();
+
+ private:
+  struct Staged {
+    std::string path, target, tempPath;
+    int fd;
+  };
+  std::vector<Staged> staged_;
+};
 
 }  // namespace calcfile

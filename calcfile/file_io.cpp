@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "calcfile/calcfile.h"
@@ -122,16 +123,32 @@ bool WriteDirectly(const std::string& path, const std::uint8_t* data, std::size_
   return ok && closed;
 }
 
-bool WriteThroughTempFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::string tempPath;
+// Creates the temporary file beside path and writes data to it, keeping the
+// permission bits of a regular file it will replace. Returns the open file,
+// or -1 with errno set and nothing left behind.
+int StageFile(const std::string& path, const std::uint8_t* data, std::size_t size,
+              std::string& tempPath) {
   const int fd = CreateTempFile(path, tempPath);
-  if (fd < 0) return false;
-
+  if (fd < 0) return -1;
   // A file that is replaced keeps its permission bits, where that is allowed.
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     (void)::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  if (!WriteAll(fd, data, size)) {
+    const int savedErrno = errno;
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    errno = savedErrno;
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteThroughTempFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::string tempPath;
+  const int fd = StageFile(path, data, size, tempPath);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
   int savedErrno = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -153,31 +170,129 @@ bool Fail(std::string* reason, int error) {
   return false;
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         std::string* reason) {
-  if (path.empty()) return Fail(reason, ENOENT);
-  if (path.back() == '/') return Fail(reason, EISDIR);
-  if (data == nullptr && size > 0) return Fail(reason, EINVAL);
-
+// How a path is written: the file a chain of symbolic links ends at, replaced
+// through a temporary file (a regular file, or none yet), or written directly
+// (a character device or a FIFO). Anything else is refused with errno set.
+bool ResolveTarget(const std::string& path, const std::uint8_t* data, std::size_t size,
+                   std::string& target, bool& direct) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (path.back() == '/') {
+    errno = EISDIR;
+    return false;
+  }
+  if (data == nullptr && size > 0) {
+    errno = EINVAL;
+    return false;
+  }
   // What the path leads to, as the system follows it (also through the links
   // of /proc, such as /dev/stdout, that name no path).
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    bool ok = false;
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
-      ok = WriteDirectly(path, data, size);
-    else if (S_ISDIR(st.st_mode))
-      errno = EISDIR;
-    else  // a block device or a socket is never a program file
-      errno = EINVAL;
-    return ok || Fail(reason, errno);
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      target = path;
+      direct = true;
+      return true;
+    }
+    // A folder is never replaced; a block device or a socket is never a
+    // program file.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
   }
   // A regular file, or none yet: replaced or created where the links lead.
+  direct = false;
+  return FollowLinks(path, target);
+}
+
+// The folder of a path, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
+                         std::string* reason) {
   std::string target;
-  if (!FollowLinks(path, target)) return Fail(reason, errno);
-  return WriteThroughTempFile(target, data, size) || Fail(reason, errno);
+  bool direct = false;
+  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  const bool ok =
+      direct ? WriteDirectly(target, data, size) : WriteThroughTempFile(target, data, size);
+  return ok || Fail(reason, errno);
+}
+
+FileBatch::~FileBatch() {
+  for (const Staged& s : staged_) {
+    ::close(s.fd);
+    ::unlink(s.tempPath.c_str());
+  }
+}
+
+bool FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
+                      std::string* reason) {
+  std::string target, tempPath;
+  bool direct = false;
+  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  // A device or a pipe has no file to swap: it takes the bytes now.
+  if (direct) return WriteDirectly(target, data, size) || Fail(reason, errno);
+  const int fd = StageFile(target, data, size, tempPath);
+  if (fd < 0) return Fail(reason, errno);
+  staged_.push_back({path, target, tempPath, fd});
+  return true;
+}
+
+std::vector<FileBatch::Failure> FileBatch::Commit() {
+  // One sync for the data: fsync for a single file, else one syncfs for each
+  // file system that holds a staged file.
+  std::set<dev_t> synced;
+  std::vector<int> syncErrors(staged_.size(), 0);
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    struct stat info {};
+    if (::fstat(staged_[i].fd, &info) != 0) {
+      syncErrors[i] = errno;
+      continue;
+    }
+    if (synced.count(info.st_dev) > 0) continue;
+    const bool ok =
+        staged_.size() == 1 ? ::fsync(staged_[i].fd) == 0 : ::syncfs(staged_[i].fd) == 0;
+    if (ok)
+      synced.insert(info.st_dev);
+    else
+      syncErrors[i] = errno;
+  }
+
+  std::vector<Failure> failed;
+  std::set<std::string> folders;
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    const Staged& s = staged_[i];
+    struct stat info {};
+    int error = syncErrors[i];
+    if (error == 0 && (::fstat(s.fd, &info) != 0 || synced.count(info.st_dev) == 0)) error = EIO;
+    if (::close(s.fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(s.tempPath.c_str(), s.target.c_str()) != 0) error = errno;
+    if (error == 0) {
+      folders.insert(FolderOf(s.target));
+    } else {
+      ::unlink(s.tempPath.c_str());
+      failed.push_back({s.path, std::strerror(error)});
+    }
+  }
+  staged_.clear();
+
+  // The renames themselves reach the disk with a sync of each folder. A
+  // folder that cannot be synced (some file systems refuse) still holds the
+  // files whole.
+  for (const std::string& folder : folders) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) continue;
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return failed;
 }
 
 }  // namespace calcfile

@@ -14,14 +14,11 @@ void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_
       for (auto& px : row) px[0] = px[1] = px[2] = 255;
     return;
   }
-  const std::int64_t w = width;
-  const std::int64_t h = height;
   for (int y = 0; y < kCaptureHeight; ++y) {
-    // Sample the centre of each output pixel; (2y+1)/256 < 1, so sy < height.
-    const std::int64_t sy = (2 * y + 1) * h / (2 * kCaptureHeight);
-    const std::uint8_t* srcRow = rgb + static_cast<std::size_t>(sy) * strideBytes;
+    const std::uint8_t* srcRow =
+        rgb + static_cast<std::size_t>(CaptureSourceRow(y, height)) * strideBytes;
     for (int x = 0; x < kCaptureWidth; ++x) {
-      const std::int64_t sx = (2 * x + 1) * w / (2 * kCaptureWidth);
+      const int sx = CaptureSourceColumn(x, width);
       const std::uint8_t* px = srcRow + 3 * static_cast<std::size_t>(sx);
       out[y][x][0] = px[0];
       out[y][x][1] = px[1];

@@ -18,9 +18,15 @@ bool MakeProgram(const RgbPixels& picture, const Region& region, const int thres
                                3 * static_cast<std::size_t>(region.x);
   RgbCapture capture;
   StretchToCapture(origin, region.width, region.height, picture.strideBytes, capture);
+  MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
+  return true;
+}
+
+void MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
+                            const ProgramSettings& settings, std::uint32_t seed,
+                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
   ComputeLevels(capture, thresholds, levels);
   FillProgram(levels, seed, settings, tpl, planes);
-  return true;
 }
 
 }  // namespace calcfile

@@ -35,4 +35,10 @@ bool MakeProgram(const RgbPixels& picture, const Region& region, const int thres
                  const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
                  LevelGrid& levels, PlaneSet& planes);
 
+// The second half of MakeProgram, for a region already stretched to 192x128
+// (quorvane-convert samples plain BMP files straight into the capture).
+void MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
+                            const ProgramSettings& settings, std::uint32_t seed,
+                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
+
 }  // namespace calcfile

@@ -1,26 +1,25 @@
 // Any command line of quorvane-convert (arguments split at NUL bytes): the
-// file names' round trip through the tool's strings, the option parser, and
-// the check of outputs against inputs. Nothing is written.
-#include <QtGlobal>
+// option parser and the check of outputs against inputs. Nothing is written.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "file_checks.h"
-#include "file_names.h"
 #include "options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  QStringList args;
-  for (const QByteArray& arg : bytes.split('\0')) {
-    const QString name = convert::FileNameFromBytes(arg);
-    if (convert::FileNameBytes(name) != arg) __builtin_trap();  // a name keeps its bytes
-    args << name;
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0)
+      args.emplace_back();
+    else
+      args.back() += char(data[i]);
   }
   convert::Options options;
-  QString error;
+  std::string error;
   const convert::Command command = convert::ParseArguments(args, options, error);
-  if ((command == convert::Command::BadArguments) == error.isEmpty()) __builtin_trap();
+  if ((command == convert::Command::BadArguments) == error.empty()) __builtin_trap();
   if (command != convert::Command::Convert) return 0;
   if (options.settings.seconds < 0 || options.settings.seconds > 60) __builtin_trap();
   for (int t : options.thresholds)

@@ -1,25 +1,25 @@
 // Any bytes as a picture file, through the converter's whole path: the size
-// checks, Qt's decoders, the crop, the grading, the program and the preview.
+// checks, the small BMP reader or Qt's decoders, the crop, the grading, the
+// program and the preview.
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "calcfile/calcfile.h"
 #include "converter.h"
+#include "qt_decoder.h"
 
 namespace {
 
 int memoryFile = -1;
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qInstallMessageHandler(Quiet);
   memoryFile = ::memfd_create("picture", MFD_CLOEXEC);
   return memoryFile >= 0 ? 0 : 1;
 }
@@ -28,18 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The bytes become a file in memory, read as the converter reads any file.
   if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
     return 0;
-  QImage image;
-  QStringList messages;
-  if (!convert::LoadAcceptedPicture(QStringLiteral("/proc/self/fd/%1").arg(memoryFile), image,
-                                    messages))
-    return 0;
+  const std::string path = "/proc/self/fd/" + std::to_string(memoryFile);
   // The whole picture, as --entire takes it; a region is a crop of it first.
-  const convert::Region entire{0, 0, image.width(), image.height()};
+  convert::Options entire;
+  entire.entire = true;
   calcfile::LevelGrid levels;
-  convert::RegionLevels(image, entire, calcfile::kDefaultThresholds, levels);
+  std::vector<std::string> messages;
+  if (!convert::PictureLevels(entire, path, levels, messages)) {
+    if (messages.empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
   calcfile::ProgramTemplate tpl{};
   calcfile::PlaneSet planes;
   calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
-  if (convert::PreviewImage(levels).isNull()) __builtin_trap();
+  std::string error, png;
+  const convert::QtDecoder* decoder = convert::LoadQtDecoder(error);
+  if (decoder == nullptr || !decoder->previewPng(levels, png)) __builtin_trap();
   return 0;
 }

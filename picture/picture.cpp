@@ -26,7 +26,7 @@ QString TooLarge(qint64 width, qint64 height) {
 }
 
 bool SizeIsSane(qint64 width, qint64 height) {
-  return width <= kMaxDecodeSide && height <= kMaxDecodeSide && width * height <= kMaxDecodePixels;
+  return DecodeSizeIsSane(width, height);
 }
 
 // Reads the BMP file header and the start of the info header, and refuses a

@@ -5,19 +5,10 @@
 #include <QImage>
 #include <QString>
 
+#include "picture_limits.h"
+
 namespace picture {
 
-// Largest file the tool accepts, in bytes.
-inline constexpr qint64 kMaxFileBytes = 10'000'000;
-// Accepted picture dimensions.
-inline constexpr int kMinWidth = 96, kMinHeight = 64;
-inline constexpr int kMaxWidth = 700, kMaxHeight = 550;
-
-// What the decoder itself will take on, far beyond the accepted dimensions so
-// that an oversized picture still loads and can be refused by size. A header
-// claiming more is refused before anything is allocated.
-inline constexpr qint64 kMaxDecodeSide = 8000;
-inline constexpr qint64 kMaxDecodePixels = 16'000'000;
 // Qt's image reader refuses to allocate more than this many megabytes.
 inline constexpr int kAllocationLimitMb = 128;
 

@@ -213,6 +213,83 @@ TEST(WriteFileAtomically, FailureMidWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"PIC.83p"});
 }
 
+// ---- Batches ---------------------------------------------------------------------
+
+// Distinct contents for the files of a batch.
+std::vector<std::uint8_t> Numbered(int n) {
+  std::vector<std::uint8_t> data = GoodTemplateBytes();
+  data[kNameOffset] = std::uint8_t('A' + n);
+  return data;
+}
+
+// Nothing appears before the commit; after it every file is in place, an old
+// file replaced, and no temporary file is left.
+TEST(FileBatch, FilesAppearOnlyAtTheCommit) {
+  ScratchDir dir;
+  WriteFileBytes(dir.file("B.83p"), kOld);
+  FileBatch batch;
+  for (int n = 0; n < 3; ++n) {
+    const std::vector<std::uint8_t> data = Numbered(n);
+    ASSERT_TRUE(
+        batch.Stage(dir.file(std::string(1, char('A' + n)) + ".83p"), data.data(), data.size()));
+  }
+  EXPECT_EQ(batch.StagedCount(), 3u);
+  EXPECT_EQ(ReadFileBytes(dir.file("B.83p")), kOld);
+  EXPECT_EQ(dir.entries().size(), 4u);  // B.83p and three temporary files
+
+  EXPECT_TRUE(batch.Commit().empty());
+  EXPECT_EQ(batch.StagedCount(), 0u);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"A.83p", "B.83p", "C.83p"}));
+  for (int n = 0; n < 3; ++n)
+    EXPECT_EQ(ReadFileBytes(dir.file(std::string(1, char('A' + n)) + ".83p")), Numbered(n));
+}
+
+// One file alone takes the same path as many.
+TEST(FileBatch, OneFileAlone) {
+  ScratchDir dir;
+  FileBatch batch;
+  const std::vector<std::uint8_t> data = Numbered(0);
+  ASSERT_TRUE(batch.Stage(dir.file("ONE.83p"), data.data(), data.size()));
+  EXPECT_TRUE(batch.Commit().empty());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"ONE.83p"});
+  EXPECT_EQ(ReadFileBytes(dir.file("ONE.83p")), data);
+}
+
+// A target that cannot be staged is refused at once; one that cannot be
+// renamed into place (a folder made there meanwhile) is reported by the
+// commit. The others still arrive, and no temporary file stays behind.
+TEST(FileBatch, ReportsTheFilesThatCannotBePutInPlace) {
+  ScratchDir dir;
+  const std::vector<std::uint8_t> data = Numbered(1);
+  FileBatch batch;
+  std::string reason;
+  EXPECT_FALSE(batch.Stage(dir.file("missing/X.83p"), data.data(), data.size(), &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  ASSERT_TRUE(batch.Stage(dir.file("good.83p"), data.data(), data.size()));
+  ASSERT_TRUE(batch.Stage(dir.file("taken.83p"), data.data(), data.size()));
+  std::filesystem::create_directories(dir.path() / "taken.83p" / "inside");
+  const std::vector<FileBatch::Failure> failed = batch.Commit();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].path, dir.file("taken.83p"));
+  EXPECT_EQ(failed[0].reason, std::strerror(EISDIR));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"good.83p", "taken.83p"}));
+  EXPECT_EQ(ReadFileBytes(dir.file("good.83p")), data);
+}
+
+// A batch given up before its commit leaves the targets as they were.
+TEST(FileBatch, UncommittedBatchLeavesNothing) {
+  ScratchDir dir;
+  WriteFileBytes(dir.file("OLD.83p"), kOld);
+  {
+    FileBatch batch;
+    const std::vector<std::uint8_t> data = Numbered(2);
+    ASSERT_TRUE(batch.Stage(dir.file("OLD.83p"), data.data(), data.size()));
+    ASSERT_TRUE(batch.Stage(dir.file("NEW.83p"), data.data(), data.size()));
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"OLD.83p"});
+  EXPECT_EQ(ReadFileBytes(dir.file("OLD.83p")), kOld);
+}
+
 // ---- Links, devices, pipes and the reason for a failure -------------------------
 
 namespace fs = std::filesystem;

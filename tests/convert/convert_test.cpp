@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -735,6 +736,90 @@ TEST_F(ConvertTest, SameFileAsTheCorePipeline) {
     EXPECT_EQ(ReadAll(Path("out.83p")),
               CorePipeline(Path(c.picture), c.region, c.thresholds, c.seed, c.settings));
   }
+}
+
+// Every file of the BMP corpus, converted in one batch, gives the file the
+// desktop tool's decoder and the core give, or is refused by both. Plain BMPs
+// go through the converter's own reader, the rest through Qt.
+TEST_F(ConvertTest, CorpusSameAsTheCorePipeline) {
+  // Qt's reader leaves some pixels of these files unset (RLE data that ends
+  // early or skips pixels, a short OS/2 palette), so no two decodes need
+  // agree; both sides go through Qt for them.
+  const QStringList kUndefinedUnderQt = {"pal4rlecut.bmp", "pal4rletrns.bmp", "pal8os2sp.bmp",
+                                         "pal8rlecut.bmp", "pal8rletrns.bmp", "badrle.bmp",
+                                         "badrle4.bmp",    "badrle4bis.bmp",  "badrle4ter.bmp",
+                                         "badrlebis.bmp",  "badrleter.bmp"};
+  const QString suite = QStringLiteral(QUORVANE_SHARED_DIR "/bmpsuite");
+  if (!QDir(suite).exists()) GTEST_SKIP() << "BMP corpus not found at " << suite.toStdString();
+  for (const char* folder : {"g", "q", "b"}) {
+    SCOPED_TRACE(folder);
+    const QString in = suite + "/" + folder + "/";
+    const QString out = Path(QStringLiteral("out-%1/").arg(folder));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QStringList args = {"--entire", "--seed", "3", "-o", out};
+    const QStringList names = QDir(in).entryList({"*.bmp"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) args << in + name;
+    const Result r = Run(args);
+    int written = 0;
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString());
+      QImage image;
+      QString error;
+      const bool accepted =
+          picture::LoadPicture(in + name, picture::Format::AnyReadable, image, error) &&
+          image.width() >= picture::kMinWidth && image.height() >= picture::kMinHeight &&
+          image.width() <= picture::kMaxWidth && image.height() <= picture::kMaxHeight;
+      const QString file = out + QFileInfo(name).completeBaseName() + ".83p";
+      ASSERT_EQ(QFile::exists(file), accepted) << r.err.toStdString();
+      if (!accepted) {
+        EXPECT_TRUE(r.err.contains(in + name + ": ")) << r.err.toStdString();
+        continue;
+      }
+      ++written;
+      if (kUndefinedUnderQt.contains(name)) continue;
+      EXPECT_TRUE(ReadAll(file) ==
+                  DirectPipeline(in + name, {}, calcfile::kDefaultThresholds, 3, {}))
+          << "differs from the core pipeline";
+    }
+    EXPECT_EQ(r.exitCode, written == names.size() ? 0 : 1);
+  }
+}
+
+// Pictures the converter's own reader leaves to Qt are converted all the
+// same: other formats, and BMP layouts it does not cover.
+TEST_F(ConvertTest, OtherFormatsGoToQt) {
+  const QImage noise = Noise(140, 90, 4);
+  Save("n.png", noise);
+  Save("n.jpg", noise);
+  ASSERT_TRUE(noise.convertToFormat(QImage::Format_RGB16).save(Path("n16.bmp")) ||
+              noise.save(Path("n16.bmp")));
+  Save("n.ppm", noise);
+  for (const QString name : {"n.png", "n.jpg", "n16.bmp", "n.ppm"}) {
+    SCOPED_TRACE(name.toStdString());
+    const Result r = Run({name, "--entire", "--seed", "8", "-o", "out.83p"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(ReadAll(Path("out.83p")) ==
+                DirectPipeline(Path(name), {}, calcfile::kDefaultThresholds, 8, {}))
+        << "differs from the core pipeline";
+  }
+}
+
+// Without its Qt module beside it, the converter still reads plain BMPs and
+// says clearly why it cannot read anything else, writing nothing for it.
+TEST_F(ConvertTest, MissingQtModuleIsNamed) {
+  QDir root(dir_.path());
+  ASSERT_TRUE(root.mkpath("alone/bin"));
+  const QString exe = Path("alone/bin/quorvane-convert");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_CONVERT_EXE), exe));
+  Save("p.bmp", Noise(120, 80, 5));
+  Save("p.png", Noise(120, 80, 5));
+  Result r = Run({"p.bmp", "--seed", "1", "-o", "bmp.83p"}, {}, exe);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  r = Run({"p.png", "--seed", "1", "-o", "png.83p"}, {}, exe);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith("p.png: cannot load the picture decoder ")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Path("png.83p")));
 }
 
 // Without --seed the planes are seeded with the clock in whole seconds.

@@ -5,76 +5,179 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
+#include "bmp_reader.h"
 #include "calcfile/data_files.h"
 #include "calcfile/pipeline.h"
-#include "file_names.h"
-#include "picture.h"
+#include "picture_limits.h"
+#include "qt_decoder.h"
 
 namespace convert {
 
 namespace {
 
-// Names keep their bytes on the way out, as they came in.
-void Report(const QString& file, const QString& message) {
-  const QByteArray line = FileNameBytes(file + ": " + message + "\n");
-  std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+// Files written in one go share one wait for the disk; this many at most are
+// kept open before they are put in place.
+constexpr std::size_t kBatchFiles = 256;
+
+void Report(const std::string& file, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
 }
 
-bool WriteAtomically(const QString& path, const void* data, std::size_t size) {
-  std::string reason;
-  if (calcfile::WriteFileAtomically(FileNameBytes(path).toStdString(),
-                                    static_cast<const std::uint8_t*>(data), size, &reason))
+// A picture open for sampling: read by the small BMP reader while it can,
+// else decoded by Qt.
+class Picture {
+ public:
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture() {
+    if (fd_ >= 0) ::close(fd_);
+    if (qt_ != nullptr) decoder_->release(qt_);
+  }
+
+  // Opens the picture by the bytes of its name, without waiting on a pipe,
+  // and reads its size; on failure error holds the message.
+  bool Open(const std::string& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      error = "Cannot open file " + path;
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "Cannot open file " + path + ": not a regular file";
+      return false;
+    }
+    if (info.st_size > picture::kMaxFileBytes) {
+      error = "Too large Image";
+      return false;
+    }
+    source_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
+    if (picture::ReadBmpLayout(*source_, layout_)) {
+      width_ = layout_.width;
+      height_ = layout_.height;
+      return true;
+    }
+    return OpenWithQt(error);
+  }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  bool Capture(const Region& r, calcfile::RgbCapture& out, std::string& error) {
+    if (qt_ == nullptr &&
+        picture::SampleBmpCapture(*source_, layout_, r.x, r.y, r.width, r.height, out))
+      return true;
+    if (qt_ == nullptr && !OpenWithQt(error)) return false;
+    decoder_->capture(qt_, r.x, r.y, r.width, r.height, out);
     return true;
-  Report(path, QStringLiteral("Error writing file: %1").arg(QString::fromLocal8Bit(reason)));
-  return false;
-}
+  }
+
+ private:
+  // Qt reads the file already open, through /proc/self/fd.
+  bool OpenWithQt(std::string& error) {
+    decoder_ = LoadQtDecoder(error);
+    if (decoder_ == nullptr) return false;
+    qt_ = decoder_->decode("/proc/self/fd/" + std::to_string(fd_), width_, height_, error);
+    return qt_ != nullptr;
+  }
+
+  int fd_ = -1;
+  std::unique_ptr<picture::FileSource> source_;
+  picture::BmpLayout layout_;
+  const QtDecoder* decoder_ = nullptr;
+  QtPicture* qt_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
 
 }  // namespace
 
-QString OutputPath(const Options& options, const QString& picturePath) {
-  if (!options.outputIsFolder) return options.output;
-  QString folder = options.output;
-  if (!folder.endsWith('/')) folder += '/';
-  return folder + QFileInfo(picturePath).completeBaseName() + ".83p";
+bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
+                    std::vector<std::string>& messages) {
+  Picture picture;
+  std::string error;
+  if (!picture.Open(path, error)) {
+    messages.push_back(error);
+    return false;
+  }
+  const int w = picture.Width(), h = picture.Height();
+  if (w > picture::kMaxWidth || h > picture::kMaxHeight)
+    messages.push_back("Too large Image (max 700x550)");
+  if (h < picture::kMinHeight || w < picture::kMinWidth)
+    messages.push_back("Too small Image (min 96x64)");
+  if (!messages.empty()) return false;
+
+  Region region = options.region;
+  if (options.entire) {
+    region = {0, 0, w, h};
+  } else if (std::int64_t(region.x) + region.width > w ||
+             std::int64_t(region.y) + region.height > h) {
+    messages.push_back("the region " + std::to_string(region.x) + "," + std::to_string(region.y) +
+                       "," + std::to_string(region.width) + "," + std::to_string(region.height) +
+                       " does not lie inside the picture (" + std::to_string(w) + "x" +
+                       std::to_string(h) + ")");
+    return false;
+  }
+
+  if (!picture.Capture(region, capture, error)) {
+    messages.push_back(error);
+    return false;
+  }
+  return true;
+}
+
+bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
+                   std::vector<std::string>& messages) {
+  calcfile::RgbCapture capture;
+  if (!PictureCapture(options, path, capture, messages)) return false;
+  calcfile::ComputeLevels(capture, options.thresholds, levels);
+  return true;
 }
 
 namespace {
 
+// Puts the staged files in place, reporting each that could not be.
+bool CommitBatch(calcfile::FileBatch& batch) {
+  const std::vector<calcfile::FileBatch::Failure> failed = batch.Commit();
+  for (const auto& f : failed) Report(f.path, "Error writing file: " + f.reason);
+  return failed.empty();
+}
+
+bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
+  std::string error, png, reason;
+  const QtDecoder* decoder = LoadQtDecoder(error);
+  if (decoder == nullptr) {
+    Report(path, error);
+    return false;
+  }
+  if (!decoder->previewPng(levels, png)) {
+    Report(path, "Error writing file");
+    return false;
+  }
+  if (!calcfile::WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(png.data()),
+                                     png.size(), &reason)) {
+    Report(path, "Error writing file: " + reason);
+    return false;
+  }
+  return true;
+}
+
+// Converts one picture and stages its file in batch. Returns false after
+// reporting a failure.
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
-                const QString& picturePath) {
-  QImage image;
-  QStringList messages;
-  if (!LoadAcceptedPicture(picturePath, image, messages)) {
-    for (const QString& m : messages) Report(picturePath, m);
+                const std::string& picturePath, calcfile::FileBatch& batch) {
+  calcfile::RgbCapture capture;
+  std::vector<std::string> messages;
+  if (!PictureCapture(options, picturePath, capture, messages)) {
+    for (const std::string& m : messages) Report(picturePath, m);
     return false;
   }
-
-  Region region = options.region;
-  if (options.entire) {
-    region = {0, 0, image.width(), image.height()};
-  } else if (qint64(region.x) + region.width > image.width() ||
-             qint64(region.y) + region.height > image.height()) {
-    Report(picturePath, QStringLiteral("the region %1,%2,%3,%4 does not lie inside the picture "
-                                       "(%5x%6)")
-                            .arg(region.x)
-                            .arg(region.y)
-                            .arg(region.width)
-                            .arg(region.height)
-                            .arg(image.width())
-                            .arg(image.height()));
-    return false;
-  }
-
-  // Only the region is flattened, so a small crop of a large picture is cheap.
-  const QImage rgb =
-      picture::FlattenToRgb888(image, QRect(region.x, region.y, region.width, region.height));
 
   // Each save starts from the template as loaded, as a fresh run of the tool.
   calcfile::ProgramTemplate tpl = loaded;
@@ -82,86 +185,50 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
   calcfile::PlaneSet planes;
   const std::uint32_t seed =
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  calcfile::MakeProgram(
-      {rgb.constBits(), rgb.width(), rgb.height(), std::size_t(rgb.bytesPerLine())},
-      {0, 0, rgb.width(), rgb.height()}, options.thresholds, options.settings, seed, tpl, levels,
-      planes);
+  calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings, seed, tpl, levels,
+                                   planes);
 
-  const QString output = OutputPath(options, picturePath);
-  if (!WriteAtomically(output, tpl.bytes, calcfile::kFileSize)) return false;
-
-  if (!options.preview.isEmpty()) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!PreviewImage(levels).save(&buffer, "PNG")) {
-      Report(options.preview, "Error writing file");
-      return false;
-    }
-    if (!WriteAtomically(options.preview, png.constData(), std::size_t(png.size()))) return false;
+  const std::string output = OutputPath(options, picturePath);
+  std::string reason;
+  if (!batch.Stage(output, tpl.bytes, calcfile::kFileSize, &reason)) {
+    Report(output, "Error writing file: " + reason);
+    return false;
   }
+  // The preview follows the program file, which is then in place already.
+  if (!options.preview.empty()) return CommitBatch(batch) && WritePreview(options.preview, levels);
   return true;
 }
 
 }  // namespace
 
-QString FindTemplate(const QString& given) {
-  if (!given.isEmpty()) return given;
-  // The desktop tool's lookup; never the current folder. When no folder has
-  // it, the bare name only names it in the message: it is not opened.
-  const std::string found = calcfile::FindDataFile("config.dat");
-  return found.empty() ? QString() : QDir::cleanPath(QFile::decodeName(found.c_str()));
+std::string OutputPath(const Options& options, const std::string& picturePath) {
+  if (!options.outputIsFolder) return options.output;
+  std::string folder = options.output;
+  if (folder.back() != '/') folder += '/';
+  return folder + CompleteBaseName(picturePath) + ".83p";
 }
 
-bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages) {
-  // Opened here by the bytes of its name, without waiting on a pipe; the
-  // decoder reads the open file through /proc/self/fd.
-  const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    messages << QStringLiteral("Cannot open file %1").arg(path);
-    return false;
-  }
-  struct stat st {};
-  QString error;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    messages << QStringLiteral("Cannot open file %1: not a regular file").arg(path);
-  } else if (st.st_size > picture::kMaxFileBytes) {
-    messages << "Too large Image";
-  } else if (!picture::DecodePicture(QStringLiteral("/proc/self/fd/%1").arg(fd),
-                                     picture::Format::AnyReadable, decoded, error)) {
-    messages << error;
-  }
-  ::close(fd);
-  if (!messages.isEmpty()) return false;
-  const int w = decoded.width(), h = decoded.height();
-  if (w > picture::kMaxWidth || h > picture::kMaxHeight)
-    messages << "Too large Image (max 700x550)";
-  if (h < picture::kMinHeight || w < picture::kMinWidth) messages << "Too small Image (min 96x64)";
-  return messages.isEmpty();
-}
-
-QImage PreviewImage(const calcfile::LevelGrid& levels) {
-  QImage preview(calcfile::kCaptureWidth, calcfile::kCaptureHeight, QImage::Format_Grayscale8);
-  for (int y = 0; y < calcfile::kCaptureHeight; ++y) {
-    uchar* row = preview.scanLine(y);
-    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
-      row[x] = calcfile::kGreyPalette[levels[y / 2][x / 2]];
-  }
-  return preview;
+std::string FindTemplate(const std::string& given) {
+  if (!given.empty()) return given;
+  // The desktop tool's lookup; never the current folder.
+  return calcfile::FindDataFile("config.dat");
 }
 
 int Run(const Options& options) {
-  const QString templatePath = FindTemplate(options.templatePath);
+  const std::string templatePath = FindTemplate(options.templatePath);
   calcfile::ProgramTemplate loaded;
-  if (templatePath.isEmpty() ||
-      !calcfile::LoadTemplate(FileNameBytes(templatePath).toStdString(), loaded)) {
-    Report(templatePath.isEmpty() ? QStringLiteral("config.dat") : templatePath, "Error in data");
+  if (templatePath.empty() || !calcfile::LoadTemplate(templatePath, loaded)) {
+    // With no template found, the bare name only names it in the message.
+    Report(templatePath.empty() ? "config.dat" : templatePath, "Error in data");
     return kExitFailed;
   }
   bool allWritten = true;
-  for (const QString& picturePath : options.pictures)
-    allWritten = ConvertOne(options, loaded, picturePath) && allWritten;
-  return allWritten ? kExitOk : kExitFailed;
+  calcfile::FileBatch batch;
+  for (const std::string& picturePath : options.pictures) {
+    allWritten = ConvertOne(options, loaded, picturePath, batch) && allWritten;
+    if (batch.StagedCount() >= kBatchFiles) allWritten = CommitBatch(batch) && allWritten;
+  }
+  return CommitBatch(batch) && allWritten ? kExitOk : kExitFailed;
 }
 
 }  // namespace convert

@@ -1,8 +1,10 @@
 // Converting pictures to TI-83 program files, as the desktop tool saves them.
+// Plain BMP files are read by the small BMP reader; any other picture, and a
+// BMP it declines, goes to the desktop tool's Qt decoder, loaded on demand.
 #pragma once
 
-#include <QImage>
-#include <QString>
+#include <string>
+#include <vector>
 
 #include "calcfile/calcfile.h"
 #include "options.h"
@@ -15,19 +17,24 @@ inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 // The template to use: the given path, or the first "config.dat" found by
 // calcfile::FindDataFile (the user's folder, beside the executable, the
 // installed data folders); empty when there is none.
-QString FindTemplate(const QString& given);
+std::string FindTemplate(const std::string& given);
 
 // Where a picture's program file is written: the output itself, or in an
 // output folder the picture's name with ".83p".
-QString OutputPath(const Options& options, const QString& picturePath);
+std::string OutputPath(const Options& options, const std::string& picturePath);
 
-// Decodes a picture (in the reader's own format) and applies the tool's size
-// limits. On failure, messages holds one or more texts for the user (both
-// size messages may apply).
-bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages);
+// Reads the picture at path, applies the tool's size limits and stretches the
+// region of options (or the entire picture) to the 192x128 capture. On failure
+// returns false and messages holds one or more texts for the user.
+bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
+                    std::vector<std::string>& messages);
 
-// The 192x128 grey preview, each level cell a 2x2 square of its palette grey.
-QImage PreviewImage(const calcfile::LevelGrid& levels);
+// Reads the picture at path, applies the tool's size limits and grades the
+// region of options (or the entire picture) by its thresholds. On failure
+// returns false and messages holds one or more texts for the user (both size
+// messages may apply).
+bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
+                   std::vector<std::string>& messages);
 
 // Converts every picture of options, reporting failures on stderr.
 int Run(const Options& options);

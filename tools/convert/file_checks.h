@@ -1,7 +1,7 @@
 // The files a call reads and writes, checked before anything is written.
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "options.h"
 
@@ -10,6 +10,6 @@ namespace convert {
 // Refuses an output (a program file or the preview) that is the same file as
 // a picture, the template or another output. On a clash returns false and
 // sets error to a message naming both.
-bool OutputsAreSafe(const Options& options, QString& error);
+bool OutputsAreSafe(const Options& options, std::string& error);
 
 }  // namespace convert

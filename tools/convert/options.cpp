@@ -3,21 +3,17 @@
 
 #include <sys/stat.h>
 
-#include <QFileInfo>
-#include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <string>
-
-#include "file_names.h"
 
 namespace convert {
 
 namespace {
 
 // A whole decimal number within [low, high], nothing else around it.
-bool ParseNumber(const QString& text, long long low, long long high, long long& value) {
-  const std::string s = text.toStdString();
+bool ParseNumber(const std::string& s, long long low, long long high, long long& value) {
   const char* end = s.data() + s.size();
   const auto result = std::from_chars(s.data(), end, value);
   return !s.empty() && result.ec == std::errc() && result.ptr == end && value >= low &&
@@ -25,9 +21,15 @@ bool ParseNumber(const QString& text, long long low, long long high, long long& 
 }
 
 // count comma-separated numbers within [low, high].
-bool ParseList(const QString& text, int count, long long low, long long high, int* out) {
-  const QStringList parts = text.split(',');
-  if (parts.size() != count) return false;
+bool ParseList(const std::string& text, int count, long long low, long long high, int* out) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ',')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  if (parts.size() != std::size_t(count)) return false;
   for (int i = 0; i < count; ++i) {
     long long value = 0;
     if (!ParseNumber(parts[i], low, high, value)) return false;
@@ -36,19 +38,39 @@ bool ParseList(const QString& text, int count, long long low, long long high, in
   return true;
 }
 
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+bool EndsWith(const std::string& s, char c) {
+  return !s.empty() && s.back() == c;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
-Command ParseArguments(const QStringList& args, Options& options, QString& error) {
+std::string CompleteBaseName(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
   bool seenSeconds = false, seenKey = false, seenRegion = false, onlyPictures = false;
-  auto bad = [&](const QString& message) {
+  auto bad = [&](const std::string& message) {
     error = message;
     return Command::BadArguments;
   };
 
-  for (int i = 0; i < args.size(); ++i) {
-    QString arg = args[i];
-    if (onlyPictures || !arg.startsWith('-') || arg == "-") {
-      options.pictures << arg;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (onlyPictures || !StartsWith(arg, "-") || arg == "-") {
+      options.pictures.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -63,24 +85,25 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
     }
 
     // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
-    QString value;
-    const qsizetype eq = arg.indexOf('=');
-    if (arg.startsWith("--") && eq > 0) {
-      value = arg.mid(eq + 1);
-      arg.truncate(eq);
+    std::string value;
+    const std::size_t eq = arg.find('=');
+    if (StartsWith(arg, "--") && eq != std::string::npos && eq > 0) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
     } else {
-      static const QStringList kWithValue = {"-o",        "--output",     "--name",   "--seconds",
-                                             "--key",     "--thresholds", "--region", "--seed",
-                                             "--preview", "--template"};
-      if (!kWithValue.contains(arg)) return bad(QStringLiteral("unknown option '%1'").arg(arg));
-      if (i + 1 >= args.size()) return bad(QStringLiteral("option '%1' needs a value").arg(arg));
+      static const char* const kWithValue[] = {"-o",        "--output",     "--name",   "--seconds",
+                                               "--key",     "--thresholds", "--region", "--seed",
+                                               "--preview", "--template"};
+      if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
+        return bad("unknown option '" + arg + "'");
+      if (i + 1 >= args.size()) return bad("option '" + arg + "' needs a value");
       value = args[++i];
     }
 
     // An empty file name would be ignored or opened as nothing at all.
-    static const QStringList kFileOptions = {"-o", "--output", "--preview", "--template"};
-    if (value.isEmpty() && kFileOptions.contains(arg))
-      return bad(QStringLiteral("option '%1' needs a file name, not an empty value").arg(arg));
+    if (value.empty() &&
+        (arg == "-o" || arg == "--output" || arg == "--preview" || arg == "--template"))
+      return bad("option '" + arg + "' needs a file name, not an empty value");
 
     long long number = 0;
     if (arg == "-o" || arg == "--output") {
@@ -88,114 +111,104 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
     } else if (arg == "--name") {
       // The name box shows and keeps lower-case letters as capitals. Only
       // ASCII is made upper case: "ß" must not turn into "SS".
-      const bool ascii =
-          std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
-      const QString name = value.toUpper();
-      if (!ascii || !calcfile::IsValidProgramName(name.toStdString()))
-        return bad(QStringLiteral("invalid program name '%1' (1 to 8 characters, A-Z first, "
-                                  "then A-Z or 0-9)")
-                       .arg(value));
-      options.settings.name = name.toStdString();
+      std::string name = value;
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+      if (!calcfile::IsValidProgramName(name))
+        return bad("invalid program name '" + value +
+                   "' (1 to 8 characters, A-Z first, then A-Z or 0-9)");
+      options.settings.name = name;
     } else if (arg == "--seconds") {
       if (!ParseNumber(value, 0, 60, number))
-        return bad(
-            QStringLiteral("--seconds must be a whole number from 0 to 60, not '%1'").arg(value));
+        return bad("--seconds must be a whole number from 0 to 60, not '" + value + "'");
       options.settings.endByTime = true;
       options.settings.seconds = int(number);
       seenSeconds = true;
     } else if (arg == "--key") {
       if (value != "enter" && value != "clear")
-        return bad(QStringLiteral("--key must be 'enter' or 'clear', not '%1'").arg(value));
+        return bad("--key must be 'enter' or 'clear', not '" + value + "'");
       options.settings.endByTime = false;
       options.settings.keyEnter = value == "enter";
       seenKey = true;
     } else if (arg == "--thresholds") {
       if (!ParseList(value, 4, 0, 767, options.thresholds))
-        return bad(QStringLiteral("--thresholds must be four numbers from 0 to 767, "
-                                  "as T1,T2,T3,T4, not '%1'")
-                       .arg(value));
+        return bad("--thresholds must be four numbers from 0 to 767, as T1,T2,T3,T4, not '" +
+                   value + "'");
     } else if (arg == "--region") {
       int r[4];
       if (!ParseList(value, 4, 0, 1000000, r) || r[2] < 1 || r[3] < 1)
-        return bad(QStringLiteral("--region must be X,Y,W,H with X,Y at least 0 and W,H at "
-                                  "least 1, not '%1'")
-                       .arg(value));
+        return bad("--region must be X,Y,W,H with X,Y at least 0 and W,H at least 1, not '" +
+                   value + "'");
       options.region = {r[0], r[1], r[2], r[3]};
       seenRegion = true;
     } else if (arg == "--seed") {
       if (!ParseNumber(value, 0, UINT32_MAX, number))
-        return bad(QStringLiteral("--seed must be a whole number from 0 to %1, not '%2'")
-                       .arg(UINT32_MAX)
-                       .arg(value));
+        return bad("--seed must be a whole number from 0 to " + std::to_string(UINT32_MAX) +
+                   ", not '" + value + "'");
       options.seed = std::uint32_t(number);
     } else if (arg == "--preview") {
       options.preview = value;
     } else if (arg == "--template") {
       options.templatePath = value;
     } else {
-      return bad(QStringLiteral("unknown option '%1'").arg(arg));
+      return bad("unknown option '" + arg + "'");
     }
   }
 
   if (seenSeconds && seenKey) return bad("--seconds and --key cannot be used together");
   if (seenRegion && options.entire) return bad("--region and --entire cannot be used together");
-  if (options.pictures.isEmpty()) return bad("no picture given");
-  if (options.output.isEmpty()) return bad("no output given (-o FILE.83p or -o DIR/)");
-  struct stat output {};
-  options.outputIsFolder =
-      options.output.endsWith('/') ||
-      (::stat(FileNameBytes(options.output).constData(), &output) == 0 && S_ISDIR(output.st_mode));
+  if (options.pictures.empty()) return bad("no picture given");
+  if (options.output.empty()) return bad("no output given (-o FILE.83p or -o DIR/)");
+  options.outputIsFolder = EndsWith(options.output, '/') || IsFolder(options.output);
   if (options.pictures.size() > 1 && !options.outputIsFolder)
     return bad("several pictures need a folder as output (-o DIR/)");
-  if (options.pictures.size() > 1 && !options.preview.isEmpty())
+  if (options.pictures.size() > 1 && !options.preview.empty())
     return bad("--preview works with one picture only");
   // In a folder, two pictures of one name would overwrite each other's file.
   if (options.outputIsFolder) {
-    QHash<QString, QString> firstOfName;
-    for (const QString& picture : options.pictures) {
-      const QString name = QFileInfo(picture).completeBaseName();
-      const auto earlier = firstOfName.constFind(name);
-      if (earlier != firstOfName.constEnd())
-        return bad(QStringLiteral("'%1' and '%2' would both be written to %3.83p")
-                       .arg(*earlier, picture, name));
-      firstOfName.insert(name, picture);
+    std::map<std::string, std::string> firstOfName;
+    for (const std::string& picture : options.pictures) {
+      const std::string name = CompleteBaseName(picture);
+      const auto [earlier, fresh] = firstOfName.emplace(name, picture);
+      if (!fresh)
+        return bad("'" + earlier->second + "' and '" + picture + "' would both be written to " +
+                   name + ".83p");
     }
   }
   return Command::Convert;
 }
 
-QString UsageText() {
-  return QStringLiteral(
-      "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|DIR/\n"
-      "Turns pictures into TI-83 program files that show them in four greys plus white.\n"
-      "\n"
-      "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
-      "                           slash or an existing folder) each PICTURE.ext becomes\n"
-      "                           DIR/PICTURE.83p\n"
-      "  --name NAME              the program's name on the calculator: 1 to 8\n"
-      "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
-      "                           is made upper case (default ZPICTURE)\n"
-      "  --seconds N              end after N seconds, 0 to 60 (default 10)\n"
-      "  --key enter|clear        end at a key press instead of after a time\n"
-      "  --thresholds T1,T2,T3,T4 the grey thresholds, 0 to 767 each, for black, dark\n"
-      "                           grey, grey and light grey (default 150,300,450,600)\n"
-      "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
-      "                           column X, row Y; it must lie inside the picture\n"
-      "                           (default 0,0,96,64, the calculator screen)\n"
-      "  --entire                 use the entire picture\n"
-      "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
-      "                           (default: the clock in whole seconds)\n"
-      "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
-      "  --template FILE          the program template (default: config.dat in\n"
-      "                           $XDG_CONFIG_HOME/Quorvane, then beside this program,\n"
-      "                           then in ../share/quorvane from this program's folder,\n"
-      "                           then in quorvane/ of each $XDG_DATA_DIRS folder)\n"
-      "  -h, --help               show this help and exit\n"
-      "  --version                show the version and exit\n"
-      "\n"
-      "Pictures may be BMP or any format Qt reads, at most 10,000,000 bytes and from\n"
-      "96x64 to 700x550 pixels.\n"
-      "Exit status: 0 all written, 1 a picture or a file failed, 2 bad arguments.\n");
+const char* UsageText() {
+  return "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|DIR/\n"
+         "Turns pictures into TI-83 program files that show them in four greys plus white.\n"
+         "\n"
+         "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
+         "                           slash or an existing folder) each PICTURE.ext becomes\n"
+         "                           DIR/PICTURE.83p\n"
+         "  --name NAME              the program's name on the calculator: 1 to 8\n"
+         "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
+         "                           is made upper case (default ZPICTURE)\n"
+         "  --seconds N              end after N seconds, 0 to 60 (default 10)\n"
+         "  --key enter|clear        end at a key press instead of after a time\n"
+         "  --thresholds T1,T2,T3,T4 the grey thresholds, 0 to 767 each, for black, dark\n"
+         "                           grey, grey and light grey (default 150,300,450,600)\n"
+         "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
+         "                           column X, row Y; it must lie inside the picture\n"
+         "                           (default 0,0,96,64, the calculator screen)\n"
+         "  --entire                 use the entire picture\n"
+         "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
+         "                           (default: the clock in whole seconds)\n"
+         "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
+         "  --template FILE          the program template (default: config.dat in\n"
+         "                           $XDG_CONFIG_HOME/Quorvane, then beside this program,\n"
+         "                           then in ../share/quorvane from this program's folder,\n"
+         "                           then in quorvane/ of each $XDG_DATA_DIRS folder)\n"
+         "  -h, --help               show this help and exit\n"
+         "  --version                show the version and exit\n"
+         "\n"
+         "Pictures may be BMP or any format Qt reads, at most 10,000,000 bytes and from\n"
+         "96x64 to 700x550 pixels.\n"
+         "Exit status: 0 all written, 1 a picture or a file failed, 2 bad arguments.\n";
 }
 
 }  // namespace convert

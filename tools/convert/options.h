@@ -1,10 +1,11 @@
 // The command line of quorvane-convert: what it may say and how it is read.
+// Standard C++ only, so that the converter starts without loading Qt.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "calcfile/calcfile.h"
 
@@ -16,8 +17,8 @@ struct Region {
 };
 
 struct Options {
-  QStringList pictures;
-  QString output;
+  std::vector<std::string> pictures;
+  std::string output;
   bool outputIsFolder = false;
   calcfile::ProgramSettings settings;
   int thresholds[4] = {calcfile::kDefaultThresholds[0], calcfile::kDefaultThresholds[1],
@@ -25,17 +26,21 @@ struct Options {
   Region region;
   bool entire = false;
   std::optional<std::uint32_t> seed;  // none: the clock at each save
-  QString preview;
-  QString templatePath;  // empty: the usual lookup
+  std::string preview;
+  std::string templatePath;  // empty: the usual lookup
 };
 
 enum class Command { Convert, Help, Version, BadArguments };
 
 // Reads the arguments (without the program name). On BadArguments, error
 // says what is wrong.
-Command ParseArguments(const QStringList& args, Options& options, QString& error);
+Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The file name without its folder and without its last suffix, as
+// "dir/a.b.bmp" -> "a.b": the name a picture's program file takes in a folder.
+std::string CompleteBaseName(const std::string& path);
 
 // The text of --help.
-QString UsageText();
+const char* UsageText();
 
 }  // namespace convert

@@ -1,0 +1,81 @@
+// The converter's Qt-linked module: the desktop tool's picture decoder, the
+// stretch of a region of what it decoded, and the preview as PNG.
+#include "qt_decoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QtGlobal>
+#include <cstdio>
+
+#include "picture.h"
+
+namespace convert {
+
+class QtPicture {
+ public:
+  QImage decoded;  // in the reader's own format
+};
+
+namespace {
+
+QtPicture* Decode(const std::string& path, int& width, int& height, std::string& error) {
+  auto picture = new QtPicture;
+  QString message;
+  if (!picture::DecodePicture(QFile::decodeName(path.c_str()), picture::Format::AnyReadable,
+                              picture->decoded, message)) {
+    delete picture;
+    error = message.toStdString();
+    return nullptr;
+  }
+  width = picture->decoded.width();
+  height = picture->decoded.height();
+  return picture;
+}
+
+void Capture(const QtPicture* picture, int x, int y, int w, int h, calcfile::RgbCapture& out) {
+  // Only the region is flattened, so a small crop of a large picture is cheap.
+  const QImage rgb = picture::FlattenToRgb888(picture->decoded, QRect(x, y, w, h));
+  calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
+                             std::size_t(rgb.bytesPerLine()), out);
+}
+
+void Release(QtPicture* picture) {
+  delete picture;
+}
+
+// Each level cell a 2x2 square of its palette grey.
+bool PreviewPng(const calcfile::LevelGrid& levels, std::string& png) {
+  QImage preview(calcfile::kCaptureWidth, calcfile::kCaptureHeight, QImage::Format_Grayscale8);
+  for (int y = 0; y < calcfile::kCaptureHeight; ++y) {
+    uchar* row = preview.scanLine(y);
+    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
+      row[x] = calcfile::kGreyPalette[levels[y / 2][x / 2]];
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!preview.save(&buffer, "PNG")) return false;
+  png.assign(bytes.constData(), std::size_t(bytes.size()));
+  return true;
+}
+
+// Qt's own warnings about a picture it decodes ("QImage::setColor: Index out
+// of bound") speak of Qt's insides, not of the user's files: each picture's
+// fate is told by the tool's own messages, so they are kept out.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "quorvane-convert: %s\n", qPrintable(message));
+}
+
+const QtDecoder kDecoder = {Decode, Capture, Release, PreviewPng};
+
+}  // namespace
+
+}  // namespace convert
+
+extern "C" __attribute__((visibility("default"))) const convert::QtDecoder*
+quorvane_convert_qt_decoder() {
+  qInstallMessageHandler(convert::QuietQtMessages);
+  return &convert::kDecoder;
+}
