@@ -22,6 +22,7 @@
 
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
+#include "tests/corpus_dir.h"
 #include "picture.h"
 
 namespace {
@@ -749,8 +750,8 @@ TEST_F(ConvertTest, CorpusSameAsTheCorePipeline) {
                                          "pal8rlecut.bmp", "pal8rletrns.bmp", "badrle.bmp",
                                          "badrle4.bmp",    "badrle4bis.bmp",  "badrle4ter.bmp",
                                          "badrlebis.bmp",  "badrleter.bmp"};
-  const QString suite = QStringLiteral(QUORVANE_SHARED_DIR "/bmpsuite");
-  if (!QDir(suite).exists()) GTEST_SKIP() << "BMP corpus not found at " << suite.toStdString();
+  const QString suite = corpus::Dir();
+  if (!corpus::Present()) GTEST_SKIP() << corpus::MissingLine().toStdString();
   for (const char* folder : {"g", "q", "b"}) {
     SCOPED_TRACE(folder);
     const QString in = suite + "/" + folder + "/";
@@ -779,7 +780,7 @@ TEST_F(ConvertTest, CorpusSameAsTheCorePipeline) {
       ++written;
       if (kUndefinedUnderQt.contains(name)) continue;
       EXPECT_TRUE(ReadAll(file) ==
-                  DirectPipeline(in + name, {}, calcfile::kDefaultThresholds, 3, {}))
+                  CorePipeline(in + name, QRect(), calcfile::kDefaultThresholds, 3, {}))
           << "differs from the core pipeline";
     }
     EXPECT_EQ(r.exitCode, written == names.size() ? 0 : 1);
@@ -800,7 +801,7 @@ TEST_F(ConvertTest, OtherFormatsGoToQt) {
     const Result r = Run({name, "--entire", "--seed", "8", "-o", "out.83p"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(ReadAll(Path("out.83p")) ==
-                DirectPipeline(Path(name), {}, calcfile::kDefaultThresholds, 8, {}))
+                CorePipeline(Path(name), QRect(), calcfile::kDefaultThresholds, 8, {}))
         << "differs from the core pipeline";
   }
 }

@@ -17,10 +17,11 @@
 
 #include "calcfile/calcfile.h"
 #include "picture.h"
+#include "tests/corpus_dir.h"
 
 namespace {
 
-const QString kSuite = QStringLiteral(QUORVANE_SHARED_DIR "/bmpsuite");
+const QString kSuite = corpus::Dir();
 
 struct Capture {
   calcfile::RgbCapture rgb;
@@ -101,7 +102,7 @@ QStringList CorpusFiles(const QString& folder) {
 }
 
 #define SKIP_WITHOUT_CORPUS() \
-  if (!QDir(kSuite).exists()) GTEST_SKIP() << "BMP corpus not found at " << kSuite.toStdString()
+  if (!corpus::Present()) GTEST_SKIP() << corpus::MissingLine().toStdString()
 
 class BmpReaderCorpus : public ::testing::TestWithParam<const char*> {};
 
