@@ -27,7 +27,9 @@ QString OutputPath(const Options& options, const QString& picturePath) {
   if (!options.outputIsFolder) return options.output;
   QString folder = options.output;
   if (!folder.endsWith('/')) folder += '/';
-  return folder + QFileInfo(picturePath).completeBaseName() + ".83p";
+  const std::string_view extension = options.calculator->extension;
+  return folder + QFileInfo(picturePath).completeBaseName() + "." +
+         QString::fromUtf8(extension.data(), qsizetype(extension.size()));
 }
 
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
@@ -63,10 +65,13 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
   calcfile::PlaneSet planes;
   const std::uint32_t seed =
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  calcfile::FillProgram(levels, seed, options.settings, tpl, planes);
+  if (!calcfile::FillProgram(levels, seed, options.settings, tpl, planes)) {
+    Report(picturePath, "the settings lie outside the calculator's limits");
+    return false;
+  }
 
   const QString output = OutputPath(options, picturePath);
-  if (!WriteAtomically(output, tpl.bytes, calcfile::kFileSize)) {
+  if (!WriteAtomically(output, tpl.bytes, tpl.size())) {
     Report(output, "Error writing file");
     return false;
   }
@@ -86,9 +91,10 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
 
 }  // namespace
 
-QString FindTemplate(const QString& given) {
+QString FindTemplate(const QString& given, const calcfile::Calculator& calculator) {
   if (!given.isEmpty()) return given;
-  const QString name = QStringLiteral("config.dat");
+  const QString name =
+      QString::fromUtf8(calculator.templateName.data(), qsizetype(calculator.templateName.size()));
   const QString exeDir = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
   const QStringList candidates = {name, exeDir + "/" + name, exeDir + "/../share/quorvane/" + name};
   for (const QString& c : candidates)
@@ -122,6 +128,7 @@ void RegionLevels(const QImage& decoded, const Region& region, const int thresho
   calcfile::RgbCapture capture;
   calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
                              std::size_t(rgb.bytesPerLine()), capture);
+  // Options are checked on parsing, so the thresholds are in range here.
   calcfile::ComputeLevels(capture, thresholds, levels);
 }
 
@@ -136,9 +143,10 @@ QImage PreviewImage(const calcfile::LevelGrid& levels) {
 }
 
 int Run(const Options& options) {
-  const QString templatePath = FindTemplate(options.templatePath);
+  const QString templatePath = FindTemplate(options.templatePath, *options.calculator);
   calcfile::ProgramTemplate loaded;
-  if (!calcfile::LoadTemplate(QFile::encodeName(templatePath).toStdString(), loaded)) {
+  if (!calcfile::LoadTemplate(QFile::encodeName(templatePath).toStdString(), *options.calculator,
+                              loaded)) {
     Report(templatePath, "Error in data");
     return kExitFailed;
   }

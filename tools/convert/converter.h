@@ -1,4 +1,4 @@
-// Converting pictures to TI-83 program files, as the desktop tool saves them.
+// Converting pictures to program files, as the desktop tool saves them.
 #pragma once
 
 #include <QImage>
@@ -12,9 +12,10 @@ namespace convert {
 // Exit statuses.
 inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 
-// The template to use: the given path, or the first "config.dat" found in the
-// current folder, beside the executable, or in <exe dir>/../share/quorvane.
-QString FindTemplate(const QString& given);
+// The template to use: the given path, or the first of the calculator's
+// template ("config.dat", "config8x.dat") found in the current folder, beside
+// the executable, or in <exe dir>/../share/quorvane.
+QString FindTemplate(const QString& given, const calcfile::Calculator& calculator);
 
 // Decodes a picture (in the reader's own format) and applies the tool's size
 // limits. On failure, messages holds one or more texts for the user (both

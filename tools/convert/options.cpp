@@ -35,6 +35,7 @@ bool ParseList(const QString& text, int count, long long low, long long high, in
 
 Command ParseArguments(const QStringList& args, Options& options, QString& error) {
   bool seenSeconds = false, seenKey = false, seenRegion = false, onlyPictures = false;
+  const calcfile::Calculator* chosen = nullptr;  // by --calculator
   auto bad = [&](const QString& message) {
     error = message;
     return Command::BadArguments;
@@ -64,9 +65,9 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
       value = arg.mid(eq + 1);
       arg.truncate(eq);
     } else {
-      static const QStringList kWithValue = {"-o",        "--output",     "--name",   "--seconds",
-                                             "--key",     "--thresholds", "--region", "--seed",
-                                             "--preview", "--template"};
+      static const QStringList kWithValue = {
+          "-o",       "--output", "--name",    "--seconds",  "--key",       "--thresholds",
+          "--region", "--seed",   "--preview", "--template", "--calculator"};
       if (!kWithValue.contains(arg)) return bad(QStringLiteral("unknown option '%1'").arg(arg));
       if (i + 1 >= args.size()) return bad(QStringLiteral("option '%1' needs a value").arg(arg));
       value = args[++i];
@@ -84,7 +85,7 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
                        .arg(value));
       options.settings.name = name.toStdString();
     } else if (arg == "--seconds") {
-      if (!ParseNumber(value, 0, 60, number))
+      if (!ParseNumber(value, 0, calcfile::kMaxSeconds, number))
         return bad(
             QStringLiteral("--seconds must be a whole number from 0 to 60, not '%1'").arg(value));
       options.settings.endByTime = true;
@@ -97,7 +98,7 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
       options.settings.keyEnter = value == "enter";
       seenKey = true;
     } else if (arg == "--thresholds") {
-      if (!ParseList(value, 4, 0, 767, options.thresholds))
+      if (!ParseList(value, 4, 0, calcfile::kMaxThreshold, options.thresholds))
         return bad(QStringLiteral("--thresholds must be four numbers from 0 to 767, "
                                   "as T1,T2,T3,T4, not '%1'")
                        .arg(value));
@@ -119,6 +120,11 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
       options.preview = value;
     } else if (arg == "--template") {
       options.templatePath = value;
+    } else if (arg == "--calculator") {
+      chosen = calcfile::CalculatorById(value.toStdString());
+      if (chosen == nullptr)
+        return bad(
+            QStringLiteral("--calculator must be 'ti83' or 'ti83plus', not '%1'").arg(value));
     } else {
       return bad(QStringLiteral("unknown option '%1'").arg(arg));
     }
@@ -131,6 +137,18 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
   options.outputIsFolder = options.output.endsWith('/') || QFileInfo(options.output).isDir();
   if (options.pictures.size() > 1 && !options.outputIsFolder)
     return bad("several pictures need a folder as output (-o DIR/)");
+  // A file named .83p or .8xp names its calculator; it must not contradict
+  // --calculator. Any other name takes the calculator given, or the TI-83.
+  const calcfile::Calculator* named =
+      options.outputIsFolder
+          ? nullptr
+          : calcfile::CalculatorByExtension(QFileInfo(options.output).suffix().toStdString());
+  if (chosen != nullptr && named != nullptr && chosen != named)
+    return bad(QStringLiteral("the output %1 is a %2 program file, but --calculator is %3")
+                   .arg(options.output,
+                        QString::fromUtf8(named->models.data(), named->models.size()),
+                        QString::fromUtf8(chosen->id.data(), chosen->id.size())));
+  options.calculator = chosen ? chosen : named ? named : &calcfile::kTi83;
   if (options.pictures.size() > 1 && !options.preview.isEmpty())
     return bad("--preview works with one picture only");
   // In a folder, two pictures of one name would overwrite each other's file.
@@ -140,8 +158,10 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
       const QString name = QFileInfo(picture).completeBaseName();
       const auto earlier = firstOfName.constFind(name);
       if (earlier != firstOfName.constEnd())
-        return bad(QStringLiteral("'%1' and '%2' would both be written to %3.83p")
-                       .arg(*earlier, picture, name));
+        return bad(QStringLiteral("'%1' and '%2' would both be written to %3.%4")
+                       .arg(*earlier, picture, name,
+                            QString::fromUtf8(options.calculator->extension.data(),
+                                              options.calculator->extension.size())));
       firstOfName.insert(name, picture);
     }
   }
@@ -150,12 +170,19 @@ Command ParseArguments(const QStringList& args, Options& options, QString& error
 
 QString UsageText() {
   return QStringLiteral(
-      "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|DIR/\n"
-      "Turns pictures into TI-83 program files that show them in four greys plus white.\n"
+      "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|FILE.8xp|DIR/\n"
+      "Turns pictures into TI-83 or TI-83 Plus/TI-84 Plus program files that show them\n"
+      "in four greys plus white.\n"
       "\n"
       "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
       "                           slash or an existing folder) each PICTURE.ext becomes\n"
-      "                           DIR/PICTURE.83p\n"
+      "                           DIR/PICTURE.83p (or .8xp)\n"
+      "  --calculator ti83|ti83plus\n"
+      "                           the calculator: ti83 writes a .83p file, run with\n"
+      "                           Send(9prgmNAME; ti83plus a .8xp file for the TI-83\n"
+      "                           Plus, TI-84 Plus and their Silver Editions, run with\n"
+      "                           Asm(prgmNAME (default: from the output's extension,\n"
+      "                           else ti83)\n"
       "  --name NAME              the program's name on the calculator: 1 to 8\n"
       "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
       "                           is made upper case (default ZPICTURE)\n"
@@ -170,9 +197,10 @@ QString UsageText() {
       "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
       "                           (default: the clock in whole seconds)\n"
       "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
-      "  --template FILE          the program template (default: config.dat in the\n"
-      "                           current folder, then beside this program, then in\n"
-      "                           ../share/quorvane from this program's folder)\n"
+      "  --template FILE          the program template (default: config.dat, or\n"
+      "                           config8x.dat for ti83plus, in the current folder,\n"
+      "                           then beside this program, then in ../share/quorvane\n"
+      "                           from this program's folder)\n"
       "  -h, --help               show this help and exit\n"
       "  --version                show the version and exit\n"
       "\n"
