@@ -11,13 +11,11 @@
 ;   COUNT     time count, little-endian, 20 counts a second
 ;   KEYFLAG   01h: the Enter key, anything else: the Clear key
 ;
-; Grey comes from showing the planes in turn, each for exactly 55,000
-; T-states at 6 MHz, so that a pixel set in n planes is dark n/4 of the time.
-; Every path through one plane takes the same number of T-states: interrupts
-; are off, and the key check and the time bookkeeping never branch until the
-; program ends. One count (300,000 T-states) is 60 budget units and one
-; plane costs 11 of them; the budget has 24 bits, since 60 s make 72,000
-; units. A timed program ignores the keys.
+; Grey comes from showing the planes in turn, each for exactly the same
+; number of T-states, so that a pixel set in n planes is dark n/4 of the
+; time. Every path through one plane takes the same time: interrupts are
+; off, and the key check and the time bookkeeping never branch until the
+; program ends. A timed program ignores the keys.
 ;
 ; Speed: the Silver Edition and the TI-84 Plus may run at 15 MHz; port 20h
 ; is set to 6 MHz while the program runs and put back as found on return.
@@ -26,17 +24,25 @@
 ; "83Plus:Ports:20").
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
-; auto-increment, the OS's own modes, at least 70 T-states (11.7 us at
-; 6 MHz) between any two accesses: the driver needs 10 us (60 T-states at
-; 6 MHz), and the margin covers slower LCD drivers of later units. The busy
-; flag is not read (it is unreliable on newer hardware) and no ROM routine is
-; called, so the timing is the program's own. With a key ending, the key must
-; be up before the picture shows (Enter may still be down from starting the
-; program); a press clears the screen at once and the program returns when
-; the key is let go. On return the LCD is clear and in its usual modes, the
-; keypad deselected, the speed as found, IY = 89F0h, interrupt mode 1 with
-; interrupts enabled, the interrupt mask (port 03h, never written) as the OS
-; set it, and the ON-break flag cleared.
+; auto-increment, the OS's own modes. The driver needs 10 us between
+; accesses, 60 T-states at 6 MHz; later TI-84 Plus units have slower
+; drivers. The busy flag is not read (newer hardware does not keep it) and no
+; ROM routine is called, so the timing is the program's own, with a gap per
+; member:
+;
+;   TI-83 Plus      70 T-states or more (11.7 us): a plane every 55,000
+;                   T-states, 11 budget units of 5,000 T-states
+;   SE, TI-84 Plus  126 T-states or more (21 us: twice the driver's figure
+;                   and 5% more): a plane every 100,000 T-states, 20 units
+;
+; A count (300,000 T-states) is 60 units; the budget has 24 bits, since 60 s
+; make 72,000 units. With a key ending, the key must be up before the
+; picture shows (Enter may still be down from starting the program); a press
+; clears the screen at once and the program returns when the key is let go.
+; On return the LCD is clear and in its usual modes, the keypad deselected,
+; the speed as found, IY = 89F0h, interrupt mode 1 with interrupts enabled,
+; the interrupt mask (port 03h, never written) as the OS set it, and the
+; ON-break flag cleared.
 
 	include "layout8x.inc"	; USERMEM 9D95h, CODEROOM 256, PLANES 9E95h,
 				; ENDING AA95h, COUNT AA96h, KEYFLAG AA98h
@@ -49,15 +55,27 @@ SPEED:		equ 0x20		; 0: 6 MHz, 1-3: 15 MHz
 KEYGROUP:	equ 0xFD		; Enter is bit 0, Clear bit 6
 ENTERBIT:	equ 0x01
 CLEARBIT:	equ 0x40
-UNITS:		equ 11			; budget units a plane costs
-COUNTUNITS:	equ 60			; budget units a count is worth
 FLAGS:		equ 0x89F0		; the OS's flags, IY while it runs
 ONFLAGS:	equ 9			; (iy+9) bit 4: the ON key broke in
 PLANESEND:	equ PLANES + 4*768
 
-	; The plane wrap in frame keeps the low byte of a plane's start and
-	; compares page bytes: the planes start in one page with room for the 11
-	; bytes copy adds, and the end's page is above every start's.
+; The figures of each member, patched into the code at the start: the row
+; delay (7 + 14n T-states), the delay after a column command (7 + 14n), the
+; frame pad (2 + 16n), the units a plane costs and about half of them.
+ROWS83P:	equ 1
+COLUMN83P:	equ 1
+PAD83P:		equ 2
+UNITS83P:	equ 11
+HALF83P:	equ 6
+ROWS84P:	equ 5
+COLUMN84P:	equ 6
+PAD84P:		equ 74
+UNITS84P:	equ 20
+HALF84P:	equ 10
+
+	; The plane wrap in frame keeps the low byte of a plane's start, and the
+	; copy steps back 768 bytes by the page byte: the planes start in one
+	; page with room for the 11 bytes a copy adds.
 	if ((PLANES & 0xFF) + 11) / 256
 	the_planes_start_too_close_to_a_page_end
 	endif
@@ -67,15 +85,25 @@ PLANESEND:	equ PLANES + 4*768
 start:
 	di
 	in a,(STATUS)		; the Silver Edition and TI-84 Plus: keep the
-	rla			; speed found and run at 6 MHz
-	jr nc,slowclock
+	rla			; speed found, run at 6 MHz, with their figures
+	jr nc,figures
 	in a,(SPEED)
 	ld (speed+1),a
 	xor a
 	out (SPEED),a
-slowclock:
+	ld a,ROWS84P
+	ld (rowdelay+1),a
+	ld a,COLUMN84P
+	ld (columndelay+1),a
+	ld a,PAD84P
+	ld (pad+1),a
+	ld a,UNITS84P
+	ld (units+1),a
+	ld a,HALF84P
+	ld (half+1),a
+figures:
 	ld b,0			; 3,300 T-states: the OS's last LCD access,
-wait:				; perhaps at 15 MHz, lies well over 10 us back
+wait:				; perhaps at 15 MHz, lies well over 21 us back
 	djnz wait
 	ld a,0x05		; row auto-increment
 	out (LCDCMD),a
@@ -112,16 +140,18 @@ keychosen:
 	rl b
 	add hl,hl
 	rl b			; B:HL = 60 * count
-	ld de,6
-	sbc hl,de		; carry clear after RL B of a small count
+half:
+	ld de,HALF83P	; carry clear after RL B of a small count
+	sbc hl,de
 	ld a,b
 	sbc a,0
-	ld b,a			; 60 * count - 6; below 0 only for count 0
+	ld b,a			; 60 * count - half a plane; below 0 for count 0
 	jr c,exit		; count 0: clear the screen and return at once
-	ld de,UNITS
-	; The planes shown, floor((60 * count - 6) / 11), and the final clearing
-	; pass, about one plane long, add up to the count's time within half a
-	; plane.
+units:
+	ld de,UNITS83P
+	; The planes shown, floor((60 * count - half) / units), and the final
+	; clearing pass, one plane long, add up to the count's time within half
+	; a plane.
 
 held:				; the key that started the program may still be
 	in a,(KEYPAD)		; down: it does not end it; wait until it is let
@@ -141,14 +171,14 @@ frame:
 	sbc a,0
 	ld b,a
 	jr c,exit
-	ld a,6			; delay (116 T-states), see below
+	nop			; delay
 pad:
+	ld a,PAD83P		; delay
+padloop:
 	dec a
-	jr nz,pad
-	ld a,i
-	ld a,i
+	jr nz,padloop
 	exx
-	call copy		; HL' = next plane + 11
+	call copy		; HL' = this plane + 779
 	ld a,h			; past the last plane go back to the first,
 	add a,0x100-(PLANESEND/256)	; without a branch: carry only for
 	sbc a,a			; the end's page, then A = FFh
@@ -158,8 +188,8 @@ pad:
 	ld l,PLANES & 0xFF
 	exx
 	jr frame
-	; One pass through frame takes exactly 55,000 T-states on every path:
-	; 768 bytes at 70 T-states, 12 column changes, and this bookkeeping. The
+	; One pass through frame takes exactly a plane period on every path: 768
+	; bytes at the row gap, 12 column changes, and this bookkeeping. The
 	; instructions marked "delay" make up the sum; the tests measure it.
 
 exit:
@@ -191,35 +221,42 @@ restored:
 
 ; Sends one plane, HL = its first byte, DE = 12, to the LCD in 12 columns of
 ; 64 rows; the rows wrap back to row 0 after each column. Returns HL = first
-; byte + 768 + 11. Uses A, BC. LCD accesses come 70 or more T-states apart.
+; byte + 768 + 11. Uses A, BC. LCD accesses come at least the row gap apart.
 copy:
 	ld c,0x20		; column command
+	ld a,h			; HL = first byte + 767: each column steps
+	add a,3			; back 768 bytes and on by one
+	ld h,a
 	dec hl
-	push hl
 column:
 	ld a,c
 	out (LCDCMD),a
+	ld a,h
+	sub 3
+	ld h,a
+	inc hl			; the column's first byte
 	inc c
-	pop hl
-	inc hl			; next column of the plane
-	push hl
 	ld b,64
-	nop			; delay
-	nop			; delay
+columndelay:
+	ld a,COLUMN83P		; delay
+columnloop:
+	dec a
+	jp nz,columnloop
 row:
 	ld a,(hl)
 mask:
 	and 0xFF
 	out (LCDDATA),a
 	add hl,de
-	ld a,(de)		; delay
-	ld a,(de)		; delay
-	ld a,(de)		; delay
+rowdelay:
+	ld a,ROWS83P		; delay
+rowloop:
+	dec a
+	jp nz,rowloop
 	djnz row
 	ld a,c
 	cp 0x2C
 	jr nz,column
-	pop bc
 	ret
 end:
 
