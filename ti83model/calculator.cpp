@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ti83model/asmloader.h"
 #include "ti83model/hexloader.h"
 #include "ti83model/machine.h"
 
@@ -65,14 +66,24 @@ bool KeyFromName(const std::string& name, Key* key) {
 }
 
 std::vector<std::string> ExitState::Problems() const {
+  const MachineSpec& spec = Spec(model);
   std::vector<std::string> p;
-  if (iy != kFlagsIY) p.push_back("IY is " + Hex(iy, 4) + ", not 8567h");
+  if (iy != spec.flagsIY) p.push_back("IY is " + Hex(iy, 4) + ", not " + Hex(spec.flagsIY, 4));
   if (interruptMode != 1)
     p.push_back("interrupt mode " + std::to_string(interruptMode) + ", not IM 1");
   if (!iff1) p.push_back("interrupts are disabled");
   if (port03 != 0x0B) p.push_back("port 03 is " + Hex(port03, 2) + ", not 0Bh");
   if (port04 != port04Initial)
     p.push_back("port 04 is " + Hex(port04, 2) + ", not " + Hex(port04Initial, 2) + " as found");
+  if (spec.banked && port06 != port06Initial)
+    p.push_back("port 06 (bank A) is " + Hex(port06, 2) + ", not " + Hex(port06Initial, 2) +
+                " as found");
+  if (spec.banked && port07 != port07Initial)
+    p.push_back("port 07 (bank B) is " + Hex(port07, 2) + ", not " + Hex(port07Initial, 2) +
+                " as found");
+  if (spec.speedPort && port20 != port20Initial)
+    p.push_back("port 20 (CPU speed) is " + Hex(port20, 2) + ", not " + Hex(port20Initial, 2) +
+                " as found");
   if (onInterruptFlag) p.push_back("bit 4 of (IY+9) (onInterrupt) is set");
   if (!lcd8Bit) p.push_back("LCD left in 6-bit mode");
   if (!lcdRowIncrement) p.push_back("LCD auto mode is not row auto-increment (05)");
@@ -107,14 +118,22 @@ PeriodStats IntervalStats(const std::vector<std::uint64_t>& times) {
 Calculator::Calculator() = default;
 Calculator::~Calculator() = default;
 
-bool Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file83p, std::string* error) {
+bool Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file, std::string* error) {
   program_.clear();
   ProgramVariable variable;
   std::vector<std::uint8_t> code;
-  if (!ParseProgramFile(file83p, &variable, error)) return false;
-  if (!DecodeHexProgram(variable.tokens, &code, error)) return false;
+  if (!ParseProgramFile(file, &variable, error)) return false;
+  const bool decoded = variable.form == ProgramForm::HexSend9
+                           ? DecodeHexProgram(variable.tokens, &code, error)
+                           : DecodeAsmProgram(variable.tokens, &code, error);
+  if (!decoded) return false;
   program_ = std::move(code);
+  form_ = variable.form;
   return true;
+}
+
+Model Calculator::DefaultModel() const {
+  return form_ == ProgramForm::HexSend9 ? Model::TI83 : Model::TI83Plus;
 }
 
 bool Calculator::LoadProgramPath(const std::string& path, std::string* error) {
@@ -133,6 +152,19 @@ RunResult Calculator::Run(const RunOptions& options) {
   if (program_.empty()) {
     RunResult r;
     r.error = "no program loaded";
+    return r;
+  }
+  if (Spec(options.model).form != form_) {
+    RunResult r;
+    r.error = std::string("the loaded ") +
+              (form_ == ProgramForm::HexSend9 ? ".83p program runs on the TI-83"
+                                              : ".8xp program runs on the TI-83 Plus family") +
+              ", not on the " + Spec(options.model).name;
+    return r;
+  }
+  if (options.cpuSpeed != 0 && !Spec(options.model).speedPort) {
+    RunResult r;
+    r.error = std::string("the ") + Spec(options.model).name + " has no CPU speed port";
     return r;
   }
   auto machine = std::make_unique<Machine>(program_, options);

@@ -1,10 +1,19 @@
-// A TI-83 machine model: a Z80 (libz80ex), 32 KB of stand-in ROM, 32 KB of RAM,
-// the T6A04 LCD driver, the keypad matrix and the timer interrupt. It runs a
-// program the way `Send(9prgmNAME` does: the hexadecimal text of a .83p file
-// is decoded to 9327h and CALLed with the registers and ports the OS leaves.
+// A machine model of the TI-83 and of the TI-83 Plus family (TI-83 Plus,
+// TI-84 Plus): a Z80 (libz80ex), stand-in ROM or flash, RAM (in 16 KB banks on
+// the Plus family), the T6A04 LCD driver, the keypad matrix, the timer
+// interrupt and, on the TI-84 Plus, the CPU speed port. It runs a program the
+// way the OS does: a .83p file's hexadecimal text is decoded to 9327h as by
+// `Send(9prgm`; a .8xp file's machine code after BB 6D is copied to 9D95h as
+// by `Asm(prgm`; then the code is CALLed with the registers and ports the OS
+// leaves. The machine's figures come from its row in models.h.
+//
 // The model watches what a program does to the calculator: LCD accesses that
 // come too soon, writes outside the memory it may use, calls into the ROM,
-// and the state it leaves behind. Time is counted in T-states at 6 MHz.
+// and the state it leaves behind.
+//
+// Time: every time in this interface (budgets, windows, results) is wall
+// time counted in T-states at 6 MHz (kClockHz), whatever speed the CPU runs
+// at. On a TI-84 Plus at 15 MHz the CPU does 2.5 T-states in one of them.
 //
 // One Calculator object owns the whole machine; there are no globals, so
 // several calculators can run side by side.
@@ -17,14 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "ti83model/models.h"
+
 namespace ti83 {
 
-inline constexpr double kClockHz = 6'000'000.0;  // T-states a second
+inline constexpr double kClockHz = 6'000'000.0;       // the time unit: T-states at 6 MHz a second
+inline constexpr double kFastClockHz = 15'000'000.0;  // the TI-84 Plus with port 20h at 1-3
 inline constexpr int kScreenWidth = 96;
 inline constexpr int kScreenHeight = 64;
-inline constexpr std::uint16_t kUserMem = 0x9327;        // where the decoded program runs
-inline constexpr std::uint16_t kFlagsIY = 0x8567;        // the OS flag table IY points at
 inline constexpr std::uint16_t kInitialSP = 0xFFF8;      // SP before the OS's CALL
+inline constexpr std::uint16_t kStackBottom = 0xFE6F;    // the lowest byte the stack may use
 inline constexpr std::uint16_t kReturnAddress = 0x0080;  // sentinel the CALL returns to
 
 // Keys the model can press: group FDh (Enter .. Clear) and group FEh (arrows).
@@ -45,13 +56,19 @@ struct KeyPress {
 };
 
 struct RunOptions {
+  Model model = Model::TI83;  // must be a machine that runs the loaded file's form
+  // Port 20h as the OS leaves it (TI-84 Plus only): 0 runs the CPU at 6 MHz,
+  // 1-3 at 15 MHz.
+  int cpuSpeed = 0;
   std::uint64_t maxTStates = 60 * 6'000'000ull;  // the budget: 60 s
-  int lcdMinGap = 60;                            // T-states the LCD driver needs between accesses
-  int keypadSettle = 12;                         // T-states between a group write and a valid read
-  double timerHz = 110.0;                        // timer interrupt rate
-  std::uint8_t im2Bus = 0xFF;                    // data bus byte seen by an IM 2 acknowledge
-  std::uint8_t port04 = 0x06;                    // the value the OS leaves in port 04
-  std::vector<KeyPress> keys;                    // the key schedule
+  // Wall time the LCD driver needs between accesses, in T-states at 6 MHz:
+  // 60 is 10 us, 150 CPU T-states at 15 MHz. kLcdGapSlow for a slow driver.
+  int lcdMinGap = kLcdGapNormal;
+  int keypadSettle = 12;       // T-states between a group write and a valid read
+  double timerHz = 0;          // timer interrupt rate; 0: the machine's own
+  std::uint8_t im2Bus = 0xFF;  // data bus byte seen by an IM 2 acknowledge
+  int port04 = -1;             // the value the OS leaves in port 04; -1: the machine's own
+  std::vector<KeyPress> keys;  // the key schedule
   // Window of the dark-fraction integration, in T-states. windowEnd is clipped
   // to the end of the run.
   std::uint64_t windowStart = 0;
@@ -64,11 +81,13 @@ enum class EndReason {
   Error,     // unsupported ROM call, HALT that never wakes, ...
 };
 
-// A memory write outside the decoded program, the stack below the OS's frame
-// (FE6Fh up to the return address at kInitialSP - 1), the scratch buffers
-// plotSScreen, saveSScreen, statVars and textShadow, and the flag byte (IY+9).
+// A memory write outside the program, the stack below the OS's frame
+// (kStackBottom up to the return address at kInitialSP - 1), the machine's
+// scratch buffers (MachineSpec::scratch) and the flag byte (IY+9). The watch
+// follows the RAM page, so a bank switch does not hide a write. Writes to ROM
+// or flash are strays too (and change nothing).
 struct StrayWrite {
-  std::uint16_t address = 0;
+  std::uint16_t address = 0;  // the CPU's address
   std::uint8_t value = 0;
   std::uint16_t pc = 0;  // the instruction that wrote
   std::uint64_t tState = 0;
@@ -76,6 +95,7 @@ struct StrayWrite {
 
 // The calculator as the program left it.
 struct ExitState {
+  Model model = Model::TI83;
   std::uint16_t iy = 0;
   std::uint16_t sp = 0;
   int interruptMode = 0;
@@ -83,7 +103,15 @@ struct ExitState {
   std::uint8_t port03 = 0;         // last value written to port 03
   std::uint8_t port04 = 0;         // last value written to port 04
   std::uint8_t port04Initial = 0;  // the value the OS left there
-  bool onInterruptFlag = false;    // bit 4 of (IY+9), read at 8570h
+  // Memory banks (TI-83 Plus family): ports 06h and 07h, and what the OS left.
+  std::uint8_t port06 = 0;
+  std::uint8_t port07 = 0;
+  std::uint8_t port06Initial = 0;
+  std::uint8_t port07Initial = 0;
+  // CPU speed (TI-84 Plus): port 20h, and what the OS left.
+  std::uint8_t port20 = 0;
+  std::uint8_t port20Initial = 0;
+  bool onInterruptFlag = false;  // bit 4 of (IY+9), read at 8570h
   bool lcd8Bit = false;
   bool lcdRowIncrement = false;  // the driver's auto mode is 05 (row increment)
   bool lcdOn = false;
@@ -105,7 +133,14 @@ struct RunResult {
 
   int lcdViolations = 0;         // accesses sooner than lcdMinGap after the last one
   int lcdForbiddenCommands = 0;  // commands 08h-1Fh
-  int keypadEarlyReads = 0;      // reads sooner than keypadSettle after a group write
+  // Reads of the LCD status (port 10h). The Plus family's later drivers do not
+  // keep the busy flag, and some lose their address when the status is read.
+  int lcdStatusReads = 0;
+  int lcdBusyQuickCalls = 0;  // CALLs of the OS entry 000Bh (LCD_BUSY_QUICK)
+  // Writes to a port the machine does not have (20h on the TI-83 Plus, where
+  // it is a shadow of the link port).
+  int absentPortWrites = 0;
+  int keypadEarlyReads = 0;  // reads sooner than keypadSettle after a group write
   int interruptsTaken = 0;
   int strayWriteCount = 0;
   std::vector<StrayWrite> strayWrites;  // the first 100 of them
@@ -144,24 +179,33 @@ class Calculator {
   Calculator(const Calculator&) = delete;
   Calculator& operator=(const Calculator&) = delete;
 
-  // Checks a .83p file (signature, lengths, a program variable, checksum) and
-  // decodes its hexadecimal text like `Send(9prgm`. On failure returns false,
-  // sets *error (if given) and keeps no program.
-  bool LoadProgramFile(const std::vector<std::uint8_t>& file83p, std::string* error);
+  // Checks a .83p or .8xp file (signature, lengths, a program variable,
+  // checksum) and takes its machine code: a .83p file's hexadecimal text is
+  // decoded like `Send(9prgm`, a .8xp file's bytes after BB 6D are taken like
+  // `Asm(prgm`. On failure returns false, sets *error (if given) and keeps no
+  // program.
+  bool LoadProgramFile(const std::vector<std::uint8_t>& file, std::string* error);
   // Reads the file from disk first.
   bool LoadProgramPath(const std::string& path, std::string* error);
 
   // The decoded machine code (empty before a successful load).
   const std::vector<std::uint8_t>& Program() const { return program_; }
+  // How the loaded file runs, and the first machine that runs it (TI-83 for
+  // a .83p file, TI-83 Plus for a .8xp file).
+  ProgramForm Form() const { return form_; }
+  Model DefaultModel() const;
 
-  // Runs the loaded program from a fresh machine: RAM cleared, the program at
-  // 9327h, IY = 8567h, IM 1 with interrupts on, ports 03 = 0Bh and 04 as
-  // given, the LCD in 8-bit mode with row auto-increment, showing a clear
-  // screen. Runs until the program returns, fails or the budget runs out.
+  // Runs the loaded program from a fresh machine of options.model: RAM
+  // cleared, the program at the machine's userMem, IY at its flag table, IM 1
+  // with interrupts on, port 03 = 0Bh, ports 04, 06, 07 and 20 as the OS
+  // leaves them, the LCD in 8-bit mode with row auto-increment, showing a
+  // clear screen. Runs until the program returns, fails or the budget runs
+  // out. A machine that cannot run the loaded form ends at once with Error.
   RunResult Run(const RunOptions& options);
 
  private:
   std::vector<std::uint8_t> program_;
+  ProgramForm form_ = ProgramForm::HexSend9;
 };
 
 }  // namespace ti83

@@ -1,23 +1,13 @@
-// The .83p program file and the `Send(9prgm` hexadecimal decoding.
+// The `Send(9prgm` hexadecimal decoding of a TI-83 program.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ti83model/programfile.h"
+
 namespace ti83 {
-
-// The one program variable held by a .83p file.
-struct ProgramVariable {
-  std::string name;
-  std::uint8_t type = 0;             // 05 program, 06 protected program
-  std::vector<std::uint8_t> tokens;  // the program's bytes
-};
-
-// Checks the file layout: signature, the three length fields against the file
-// size, the header length 11, a program type, a valid name and the checksum.
-bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
-                      std::string* error);
 
 // The bytes every hexadecimal program ends with: newline, End, newline,
 // "0000", newline, End.

@@ -4,16 +4,17 @@
 
 namespace ti83 {
 
-void Lcd::Reset(int minGap, std::uint64_t t0, std::uint64_t t1) {
+void Lcd::Reset(int minGap, std::uint64_t t0, std::uint64_t t1, bool busyFlag) {
   *this = Lcd();
   minGap_ = minGap;
+  busyFlag_ = busyFlag;
   windowStart_ = t0;
   windowEnd_ = t1;
   dark_.assign(kVisibleWidth * kRows, 0);
 }
 
 bool Lcd::Accept(std::uint64_t t) {
-  if (anyAccess_ && t < lastAccess_ + minGap_) {
+  if (Busy(t)) {
     ++violations_;
     return false;
   }
@@ -22,8 +23,9 @@ bool Lcd::Accept(std::uint64_t t) {
   return true;
 }
 
-std::uint8_t Lcd::ReadStatus(std::uint64_t t) const {
-  const bool busy = anyAccess_ && t < lastAccess_ + minGap_;
+std::uint8_t Lcd::ReadStatus(std::uint64_t t) {
+  ++statusReads_;
+  const bool busy = busyFlag_ && Busy(t);
   return (busy ? 0x80 : 0) | (eightBit_ ? 0x40 : 0) | (on_ ? 0x20 : 0) | (rowCounter_ ? 0x02 : 0) |
          (increment_ ? 0x01 : 0);
 }

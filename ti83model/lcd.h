@@ -16,10 +16,12 @@ class Lcd {
 
   // The state the OS leaves: RAM clear, display on, 8-bit mode, row
   // auto-increment, address row 0 column 0, start row 0. Accesses must come
-  // at least minGap T-states apart; dark time is integrated in [t0, t1).
-  void Reset(int minGap, std::uint64_t t0, std::uint64_t t1);
+  // at least minGap time units apart; dark time is integrated in [t0, t1).
+  // Without a working busy flag, status bit 7 always reads 0 (ready), as on
+  // the later drivers of the TI-83 Plus family.
+  void Reset(int minGap, std::uint64_t t0, std::uint64_t t1, bool busyFlag = true);
 
-  std::uint8_t ReadStatus(std::uint64_t t) const;
+  std::uint8_t ReadStatus(std::uint64_t t);
   std::uint8_t ReadData(std::uint64_t t);
   void WriteCommand(std::uint8_t value, std::uint64_t t);
   void WriteData(std::uint8_t value, std::uint64_t t);
@@ -29,6 +31,10 @@ class Lcd {
 
   int Violations() const { return violations_; }
   int ForbiddenCommands() const { return forbidden_; }
+  int StatusReads() const { return statusReads_; }
+  // Whether the driver would take an access at time t, and when it will.
+  bool Busy(std::uint64_t t) const { return anyAccess_ && t < lastAccess_ + minGap_; }
+  std::uint64_t ReadyAt() const { return anyAccess_ ? lastAccess_ + minGap_ : 0; }
   const std::vector<std::uint64_t>& TopLeftWrites() const { return topLeftWrites_; }
 
   bool EightBit() const { return eightBit_; }
@@ -54,6 +60,8 @@ class Lcd {
   void RefreshAll(std::uint64_t t);
 
   int minGap_ = 60;
+  bool busyFlag_ = true;
+  int statusReads_ = 0;
   bool anyAccess_ = false;
   std::uint64_t lastAccess_ = 0;
   int violations_ = 0;

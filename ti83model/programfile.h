@@ -1,0 +1,30 @@
+// The program variable files sent to a calculator: .83p for the TI-83 and
+// .8xp for the TI-83 Plus family. Both hold one variable entry after a 55-byte
+// header; the .8xp entry has two more bytes (version and archive flag).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ti83model/models.h"
+
+namespace ti83 {
+
+// The one program variable held by a program file.
+struct ProgramVariable {
+  ProgramForm form = ProgramForm::HexSend9;  // .83p: HexSend9, .8xp: AsmCompiled
+  std::string name;
+  std::uint8_t type = 0;             // 05 program, 06 protected program
+  bool archived = false;             // .8xp flag byte 80h
+  std::vector<std::uint8_t> tokens;  // the program's bytes
+};
+
+// Checks the file layout: signature ("**TI83**" or "**TI83F*", then 1A 0A
+// 00), the length fields against the file size, the entry header length (11
+// or 13), a program type, a valid name, the .8xp version and flag bytes, and
+// the checksum. On failure returns false and sets *error (if given).
+bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
+                      std::string* error);
+
+}  // namespace ti83
