@@ -147,15 +147,15 @@ inline constexpr Calculator kTi83Plus = {
     .codePrefix = {0xBB, 0x6D},
     .codePrefixLength = 2,
     .loadAddress = 0x9D95,
-    .codeRoom = 256,
+    .codeRoom = 320,
     .form = DataForm::Binary,
-    .fileSize = 3410,
+    .fileSize = 3474,
     .isValidName = IsValidProgramName,
     .maxSeconds = kMaxSeconds,
     .maxThreshold = kMaxThreshold,
-    .endingFlagOffset = 3404,
-    .timeCountOffset = 3405,
-    .keyFlagOffset = 3407,
+    .endingFlagOffset = 3468,
+    .timeCountOffset = 3469,
+    .keyFlagOffset = 3471,
 };
 
 inline constexpr const Calculator* kCalculators[] = {&kTi83, &kTi83Plus};
@@ -179,7 +179,7 @@ constexpr bool IsConsistent(const Calculator& c) {
 }
 static_assert(IsConsistent(kTi83) && IsConsistent(kTi83Plus));
 static_assert(kTi83.pictureOffset() == 408 && kTi83.checksumOffset() == 6571);
-static_assert(kTi83Plus.pictureOffset() == 332 && kTi83Plus.checksumOffset() == 3408);
+static_assert(kTi83Plus.pictureOffset() == 396 && kTi83Plus.checksumOffset() == 3472);
 // The TI-83 Plus file ends with the settings: no program text after them.
 static_assert(kTi83Plus.keyFlagOffset + 1 == kTi83Plus.checksumOffset());
 

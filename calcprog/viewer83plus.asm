@@ -44,8 +44,8 @@
 ; the interrupt mask (port 03h, never written) as the OS set it, and the
 ; ON-break flag cleared.
 
-	include "layout8x.inc"	; USERMEM 9D95h, CODEROOM 256, PLANES 9E95h,
-				; ENDING AA95h, COUNT AA96h, KEYFLAG AA98h
+	include "layout8x.inc"	; USERMEM 9D95h, CODEROOM 320, PLANES 9ED5h,
+				; ENDING AAD5h, COUNT AAD6h, KEYFLAG AAD8h
 
 LCDCMD:		equ 0x10
 LCDDATA:	equ 0x11
@@ -106,7 +106,11 @@ figures:
 wait:				; perhaps at 15 MHz, lies well over 21 us back
 	djnz wait
 	ld a,0x05		; row auto-increment
-	out (LCDCMD),a
+	call lcdcommand
+	ld a,0x01		; 8-bit data
+	call lcdcommand
+	ld a,0x80		; row 0; rows wrap at 64, so it stays aligned
+	call lcdcommand
 	ld a,KEYGROUP		; the only group read; stays selected
 	out (KEYPAD),a
 	exx			; alternate set: the plane copy
@@ -122,8 +126,6 @@ wait:				; perhaps at 15 MHz, lies well over 21 us back
 	jr nz,keychosen
 	ld c,ENTERBIT
 keychosen:
-	ld a,0x01		; 8-bit data
-	out (LCDCMD),a
 	ld a,(ENDING)
 	rra
 	jr nc,held		; key ending
@@ -158,8 +160,6 @@ held:				; the key that started the program may still be
 	cpl			; go (time ending: no key, no wait)
 	and c
 	jr nz,held
-	ld a,0x80		; row 0; rows wrap at 64, so it stays aligned
-	out (LCDCMD),a
 
 frame:
 	in a,(KEYPAD)
@@ -217,6 +217,15 @@ restored:
 	ei			; any pending interrupt is served here
 	nop
 	res 4,(iy+ONFLAGS)	; no ERR:BREAK for an ON press
+	ret
+
+; Sends the command in A to the LCD, then waits 200 T-states, longer than
+; any member's gap. Uses B.
+lcdcommand:
+	out (LCDCMD),a
+	ld b,16
+lcdwait:
+	djnz lcdwait
 	ret
 
 ; Sends one plane, HL = its first byte, DE = 12, to the LCD in 12 columns of

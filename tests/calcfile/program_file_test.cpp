@@ -296,26 +296,26 @@ TEST(TheTi83Plus, PlanesAndSettingsArePlainBytes) {
     for (int i = 0; i < kPlaneBytes; ++i) planes[k][i] = static_cast<std::uint8_t>(16 * k + i);
   WritePictureText(planes, tpl);
   for (int k = 0; k < kPlaneCount; ++k)
-    EXPECT_EQ(std::memcmp(tpl.bytes + 332 + 768 * k, planes[k], 768), 0) << "plane " << k;
+    EXPECT_EQ(std::memcmp(tpl.bytes + 396 + 768 * k, planes[k], 768), 0) << "plane " << k;
   // The code and the tokens before it stay.
-  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, 332), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, 396), 0);
   EXPECT_EQ(tpl.bytes[74], 0xBB);
   EXPECT_EQ(tpl.bytes[75], 0x6D);
 
   ASSERT_TRUE(WriteTimeEnding(60, tpl));
   const std::uint8_t timed[] = {0x01, 0xB0, 0x04,
                                 testing::kTemplateKeyFlag8x};  // 1200 little-endian
-  EXPECT_EQ(std::memcmp(tpl.bytes + 3404, timed, 4), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 3468, timed, 4), 0);
   WriteKeyEnding(true, tpl);
   const std::uint8_t enter[] = {0x00, 0xB0, 0x04, 0x01};
-  EXPECT_EQ(std::memcmp(tpl.bytes + 3404, enter, 4), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 3468, enter, 4), 0);
   WriteKeyEnding(false, tpl);
-  EXPECT_EQ(tpl.bytes[3407], testing::kTemplateKeyFlag8x);
+  EXPECT_EQ(tpl.bytes[3471], testing::kTemplateKeyFlag8x);
 
   StoreChecksum(tpl);
   std::uint32_t sum = 0;
-  for (std::size_t n = 55; n < 3408; ++n) sum += tpl.bytes[n];
-  EXPECT_EQ(tpl.bytes[3408] | (tpl.bytes[3409] << 8), sum % 65536);
+  for (std::size_t n = 55; n < 3472; ++n) sum += tpl.bytes[n];
+  EXPECT_EQ(tpl.bytes[3472] | (tpl.bytes[3473] << 8), sum % 65536);
 }
 
 TEST(Calculators, SameSeedGivesBothProgramsTheSamePlanes) {

@@ -334,8 +334,9 @@ int PackCode(std::size_t codeSize, const fs::path& dir, std::string* errorText) 
   const fs::path out = dir / "out.dat";
   const fs::path err = dir / "err.txt";
   std::ofstream(bin, std::ios::binary) << std::string(codeSize, '\xC9');
-  const std::string command = std::string("\"") + QUORVANE_PACK_TEMPLATE + "\" \"" + bin.string() +
-                              "\" \"" + out.string() + "\" >/dev/null 2>\"" + err.string() + "\"";
+  const std::string command = std::string("\"") + QUORVANE_PACK_TEMPLATE + "\" ti83 \"" +
+                              bin.string() + "\" \"" + out.string() + "\" >/dev/null 2>\"" +
+                              err.string() + "\"";
   const int status = std::system(command.c_str());
   std::ifstream in(err);
   errorText->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
