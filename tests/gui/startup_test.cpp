@@ -308,7 +308,9 @@ class StartupTest : public QObject {
 
       QCOMPARE(Form1->OpenDialog->Filter(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
       QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
-      QCOMPARE(Form1->SaveDialog->Filter(), QStringLiteral("Ti83 program files|*.83p"));
+      QCOMPARE(Form1->SaveDialog->Filter(),
+               QStringLiteral("Ti83 program files|*.83p|"
+                              "TI-83 Plus/TI-84 Plus program files (*.8xp)|*.8xp"));
       QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
       QCOMPARE(Form1->SaveDialog->Options(), ofHideReadOnly | ofAllowMultiSelect);
 

@@ -36,7 +36,8 @@ int RunTool(int argc, char** argv, QObject* tests) {
   qputenv("XDG_CONFIG_HOME", MakeDir(QStringLiteral("config")).toLocal8Bit());
   const QString work = MakeDir(QStringLiteral("work"));
   QDir::setCurrent(work);
-  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), work + QStringLiteral("/config.dat")))
+  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), work + QStringLiteral("/config.dat")) ||
+      !QFile::copy(QStringLiteral(QUORVANE_CONFIG8X_DAT), work + QStringLiteral("/config8x.dat")))
     return 1;
 
   vcl::testing::InterceptAll();
