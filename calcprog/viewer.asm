@@ -10,20 +10,29 @@
 ;   COUNT     time count, big-endian, 20 counts a second
 ;   KEYFLAG   10h: the Enter key, anything else: the Clear key
 ;
-; Grey comes from showing the planes in turn, each for exactly 52,500
+; Grey comes from showing the planes in turn, each for exactly 54,545
 ; T-states, so that a pixel set in n planes is dark n/4 of the time. Every
 ; path through one plane takes the same number of T-states: interrupts are
 ; off, and the key check and the time bookkeeping never branch until the
-; program ends. One count (300,000 T-states at 6 MHz) is 40 budget units and
-; one plane costs 7 of them. A timed program ignores the keys.
+; program ends. One count (300,000 T-states at 6 MHz) is 44 budget units and
+; one plane costs 8 of them (54,545.45 T-states: 0.001% off). A timed program
+; ignores the keys.
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
-; auto-increment, 67 or more T-states between any two accesses. No ROM
-; calls are made. With a key ending, the key must be up before the picture
-; shows (Enter may still be down from starting the program); a press clears
-; the screen at once and the program returns when the key is let go. On return
-; the LCD is clear, the keypad deselected, interrupts enabled and the ON-break
-; flag cleared.
+; auto-increment, 69 or more T-states between any two accesses. The T6A04
+; needs 10 microseconds, 60 T-states at exactly 6 MHz; the TI-83's clock is an
+; RC oscillator that varies by unit, battery and temperature, so the 9 T-states
+; beyond that let a unit run up to 6.9 MHz (15% fast), or its driver be 15%
+; slower, and still be served in time. Polling the busy flag (which does work
+; on the TI-83) would cost about 20 T-states more per access, as the flag must
+; be read before the access it allows: the planes would outgrow 55,000
+; T-states.
+;
+; No ROM calls are made. With a key ending, the key must be up before the
+; picture shows (Enter may still be down from starting the program); a press
+; clears the screen at once and the program returns when the key is let go.
+; On return the LCD is clear, the keypad deselected, interrupts enabled and
+; the ON-break flag cleared.
 
 	include "layout83.inc"	; USERMEM 9327h, CODEROOM 168, PLANES 93CFh,
 				; ENDING 9FD0h, COUNT 9FD1h, KEYFLAG 9FD3h
@@ -39,7 +48,7 @@ KEYPAD:		equ 0x01
 KEYGROUP:	equ 0xFD		; Enter is bit 0, Clear bit 6
 ENTERBIT:	equ 0x01
 CLEARBIT:	equ 0x40
-UNITS:		equ 7			; budget units a plane costs
+UNITS:		equ 8			; budget units a plane costs
 
 	org USERMEM
 
@@ -78,14 +87,15 @@ keychosen:
 	add hl,hl
 	add hl,de		; 5 * count
 	add hl,hl
-	dec hl			; 10 * count - 1: wraps for count 0
+	add hl,de		; 11 * count
+	dec hl			; 11 * count - 1: wraps for count 0
 	add hl,hl
-	add hl,hl		; 40 * count - 4, carry only for count 0
+	add hl,hl		; 44 * count - 4, carry only for count 0
 	jr c,exit		; count 0: clear the screen and return at once
 	ld de,UNITS
-	; The frames shown, floor((40 * count - 4) / 7), and the final clearing
+	; The frames shown, floor((44 * count - 4) / 8), and the final clearing
 	; pass, about one plane long, add up to the count rounded to the nearest
-	; plane period.
+	; plane period. 60 s is 1,200 counts: 52,800 units fit in 16 bits.
 
 held:				; the key that started the program may still be
 	in a,(KEYPAD)		; down: it does not end it; wait until it is let
@@ -101,6 +111,8 @@ frame:
 	sbc hl,de		; carry is clear after AND
 	jr c,exit
 	ld a,i			; delay (9 T-states), see below
+	ld b,39			; delay (509 T-states)
+	djnz $
 	exx
 	call copy		; HL' = next plane + 11
 	ld a,h			; past the last plane (H' = 9Fh) go back to the
@@ -112,8 +124,8 @@ frame:
 	ld l,PLANES & 0xFF
 	exx
 	jr frame
-	; One pass through frame takes exactly 52,500 T-states on every path:
-	; 768 bytes at 67 T-states, 12 column changes, and this bookkeeping. The
+	; One pass through frame takes exactly 54,545 T-states on every path:
+	; 768 bytes at 69 T-states, 12 column changes, and this bookkeeping. The
 	; instructions marked "delay" make up the sum; the tests measure it.
 
 exit:
@@ -135,7 +147,7 @@ release:			; wait until the key ending the program is let go,
 
 ; Sends one plane, HL = its first byte, DE = 12, to the LCD in 12 columns of
 ; 64 rows; the rows wrap back to row 0 after each column. Returns HL = first
-; byte + 768 + 11. Uses A, BC. LCD accesses come 67 or more T-states apart.
+; byte + 768 + 11. Uses A, BC. LCD accesses come 69 or more T-states apart.
 copy:
 	ld c,0x20		; column command
 	dec l
@@ -156,7 +168,7 @@ mask:
 	and 0xFF
 	out (LCDDATA),a
 	add hl,de
-	ld a,(de)		; delay
+	ld a,i			; delay
 	nop
 	djnz row
 	ld a,c

@@ -1,6 +1,8 @@
 // The `Asm(prgm` loading of a TI-83 Plus family program: the program's bytes
 // begin with the tokens BB 6D (t2ByteTok, tAsmCmp) that mark compiled machine
 // code; the OS copies the bytes after them to userMem (9D95h) and CALLs it.
+// Programs are assembled for 9D95h with BB 6D just before it (".org
+// userMem-2", "db $BB,$6D" in published sources; TI-83 Plus developer guide).
 #pragma once
 
 #include <cstdint>

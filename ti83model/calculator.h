@@ -30,8 +30,7 @@
 
 namespace ti83 {
 
-inline constexpr double kClockHz = 6'000'000.0;       // the time unit: T-states at 6 MHz a second
-inline constexpr double kFastClockHz = 15'000'000.0;  // the TI-84 Plus with port 20h at 1-3
+inline constexpr double kClockHz = 6'000'000.0;  // the time unit: T-states at 6 MHz a second
 inline constexpr int kScreenWidth = 96;
 inline constexpr int kScreenHeight = 64;
 inline constexpr std::uint16_t kInitialSP = 0xFFF8;      // SP before the OS's CALL

@@ -9,6 +9,9 @@ namespace {
 
 // Where the fields of a file's variable entry lie. The entry begins at 37h
 // with its header length; checksummed bytes run from there to the last two.
+// The .8xp entry (header length 13, version and flag bytes after the name) is
+// as the "TI-83+ Link Protocol Guide v1.1 - File formats" describes it; the
+// .83p one as in ticalc.org's "83P file format".
 struct Layout {
   ProgramForm form;
   const char* calculator;

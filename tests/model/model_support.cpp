@@ -1,5 +1,6 @@
 #include "model_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -69,6 +70,38 @@ std::vector<std::uint8_t> ProgramFile(const std::vector<std::uint8_t>& tokens,
   for (std::size_t i = 0; i < tokens.size(); ++i) file[0x48 + i] = tokens[i];
   FixChecksum(file);
   return file;
+}
+
+std::vector<std::uint8_t> PlusProgramFile(const std::vector<std::uint8_t>& bytes,
+                                          const std::string& name, std::uint8_t type,
+                                          std::uint8_t flag) {
+  // The .83p layout with a 13-byte entry header: version and flag after the name.
+  std::vector<std::uint8_t> file(0x4A + bytes.size() + 2, 0);
+  const char signature[] = "**TI83F*\x1A\x0A";
+  for (int i = 0; i < 10; ++i) file[i] = static_cast<std::uint8_t>(signature[i]);
+  const std::string comment = "Machine model test";
+  for (std::size_t i = 0; i < comment.size(); ++i) file[0x0B + i] = comment[i];
+  const unsigned dataLength = static_cast<unsigned>(bytes.size()) + 2;
+  PutWord(file, 0x35, static_cast<unsigned>(file.size()) - 57);
+  PutWord(file, 0x37, 13);
+  PutWord(file, 0x39, dataLength);
+  file[0x3B] = type;
+  for (std::size_t i = 0; i < name.size() && i < 8; ++i) file[0x3C + i] = name[i];
+  file[0x44] = 0x00;  // version
+  file[0x45] = flag;  // 00h RAM, 80h archive
+  PutWord(file, 0x46, dataLength);
+  PutWord(file, 0x48, static_cast<unsigned>(bytes.size()));
+  for (std::size_t i = 0; i < bytes.size(); ++i) file[0x4A + i] = bytes[i];
+  FixChecksum(file);
+  return file;
+}
+
+std::vector<std::uint8_t> AsmCompiled(const std::vector<std::uint8_t>& code) {
+  std::vector<std::uint8_t> bytes(code.size() + 2);
+  bytes[0] = 0xBB;
+  bytes[1] = 0x6D;
+  std::copy(code.begin(), code.end(), bytes.begin() + 2);
+  return bytes;
 }
 
 }  // namespace ti83::testing

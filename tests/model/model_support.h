@@ -1,4 +1,4 @@
-// Building .83p files around test programs for the machine model.
+// Building .83p and .8xp files around test programs for the machine model.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,15 @@ std::vector<std::uint8_t> Tokens(const std::string& text);
 // A valid .83p file holding one program with these tokens.
 std::vector<std::uint8_t> ProgramFile(const std::vector<std::uint8_t>& tokens,
                                       const std::string& name = "TEST", std::uint8_t type = 0x05);
+
+// A valid .8xp file holding one program with these bytes (for a compiled
+// program: BB 6D, then the code).
+std::vector<std::uint8_t> PlusProgramFile(const std::vector<std::uint8_t>& bytes,
+                                          const std::string& name = "TEST",
+                                          std::uint8_t type = 0x05, std::uint8_t flag = 0x00);
+
+// The bytes of a compiled TI-83 Plus program: BB 6D, then the code.
+std::vector<std::uint8_t> AsmCompiled(const std::vector<std::uint8_t>& code);
 
 // Recomputes the checksum after a test changed the file.
 void FixChecksum(std::vector<std::uint8_t>& file);

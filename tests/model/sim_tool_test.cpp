@@ -52,10 +52,13 @@ ToolRun RunTool(const std::string& arguments) {
   return run;
 }
 
+// Test programs named plus... are for the TI-83 Plus family: a .8xp file.
 std::string WriteProgram(const ScratchFolder& folder, const std::string& program) {
-  const std::string path = folder.File(program + ".83p");
-  const std::vector<std::uint8_t> file =
-      testing::ProgramFile(testing::HexTokens(testing::AssembledProgram(program)));
+  const bool plus = program.rfind("plus", 0) == 0;
+  const std::string path = folder.File(program + (plus ? ".8xp" : ".83p"));
+  const std::vector<std::uint8_t> code = testing::AssembledProgram(program);
+  const std::vector<std::uint8_t> file = plus ? testing::PlusProgramFile(testing::AsmCompiled(code))
+                                              : testing::ProgramFile(testing::HexTokens(code));
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return path;
@@ -109,7 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"help", nullptr, "--help", 0, {"Usage: quorvane-sim"}},
         ToolCase{"no file", nullptr, "", 2, {"no program file given"}},
         ToolCase{"unknown key", "clean", "--key on 1", 2, {"unknown key: on"}},
-        ToolCase{"missing file", nullptr, "/nonexistent/A.83p", 2, {"cannot open"}}));
+        ToolCase{"missing file", nullptr, "/nonexistent/A.83p", 2, {"cannot open"}},
+        ToolCase{"TI-83 Plus file",
+                 "plusclean",
+                 "",
+                 0,
+                 {"at 9D95h", "calculator:    TI-83 Plus, 6 MHz", "1584 calls of 000Bh",
+                  "port07=41h (found 41h)", "problems:      none"}},
+        ToolCase{
+            "TI-84 Plus at 15 MHz",
+            "plusclean",
+            "--15mhz",
+            0,
+            {"TI-84 Plus, started at 15 MHz", "port20=01h (found 01h)", "problems:      none"}},
+        ToolCase{"fixed delay at 15 MHz", "plusdelay", "--15mhz", 1, {"accesses too soon"}},
+        ToolCase{"fixed delay, slow LCD", "plusdelay", "--slow-lcd", 1, {"LCD gap 120 T-states"}},
+        ToolCase{"port 20 on a TI-83 Plus",
+                 "plusspeed",
+                 "",
+                 1,
+                 {"1 writes to ports this calculator lacks"}},
+        ToolCase{"a .8xp file on a TI-83",
+                 "plusclean",
+                 "--calculator ti83",
+                 2,
+                 {"a .8xp program does not run on the TI-83"}},
+        ToolCase{"15 MHz on a TI-83 Plus",
+                 "plusclean",
+                 "--calculator ti83plus --15mhz",
+                 2,
+                 {"--15mhz needs --calculator ti84plus"}},
+        ToolCase{"unknown calculator", "clean", "--calculator ti85", 2, {"unknown calculator"}}));
 
 // Reads width and height from a PNG's header chunk.
 bool PngSize(const std::string& path, unsigned* width, unsigned* height) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calcfile/calcfile.h"
@@ -30,7 +31,9 @@ using ti83::RunResult;
 constexpr std::uint64_t kSecond = 6'000'000;       // T-states at 6 MHz
 constexpr std::uint64_t kMaxPlanePeriod = 55'000;  // T-states a plane is shown, at most
 constexpr std::uint64_t kGreyCycle = 4 * kMaxPlanePeriod;
-constexpr int kLcdGap = 66;  // stricter than the driver needs, to keep a margin
+// The spacing the viewer keeps between LCD accesses: 9 T-states (15%) beyond
+// the driver's 60, for units whose RC clock runs fast.
+constexpr int kLcdGap = 69;
 constexpr std::uint32_t kSeed = 1234;
 
 // Levels: five vertical bands of levels 0..4 over the top 40 rows, and a
@@ -165,6 +168,25 @@ TEST_F(ProgramRun, PlanesFollowEachOtherEvenlyAndFastEnough) {
   std::printf("plane period %llu..%llu T-states\n", static_cast<unsigned long long>(periods.min),
               static_cast<unsigned long long>(periods.max));
 }
+
+// The LCD margin: every access comes 69 T-states after the one before, so a
+// driver needing up to 69 T-states at the nominal clock (a unit running up to
+// 15% fast) is served in time, and one needing 70 is not.
+class LcdMargin : public ProgramRun, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(LcdMargin, CoversUnitsUpToFifteenPercentFast) {
+  const auto [gap, served] = GetParam();
+  Save(KeyEnding(true));
+  RunOptions options;
+  options.lcdMinGap = gap;
+  options.maxTStates = kSecond / 10;
+  const RunResult r = calc_.Run(options);
+  EXPECT_EQ(r.lcdViolations == 0, served) << gap << " T-states: " << r.lcdViolations;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LcdMargin,
+                         ::testing::Values(std::make_pair(60, true), std::make_pair(66, true),
+                                           std::make_pair(69, true), std::make_pair(70, false)));
 
 // ---- Time endings ----------------------------------------------------------------------
 

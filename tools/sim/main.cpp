@@ -1,5 +1,5 @@
-// quorvane-sim: runs a TI-83 program file on the machine model and reports
-// what it did to the calculator.
+// quorvane-sim: runs a TI-83 (.83p) or TI-83 Plus family (.8xp) program file
+// on the machine model and reports what it did to the calculator.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -28,13 +28,22 @@ int main(int argc, char** argv) {
   }
 
   ti83::RunOptions run;
+  run.model = calculator.DefaultModel();
+  if (!options.calculator.empty()) ti83::ModelFromId(options.calculator, &run.model);
+  run.cpuSpeed = options.fast ? 1 : 0;
+  if (ti83::Spec(run.model).form != calculator.Form()) {
+    std::cerr << "quorvane-sim: " << options.file << ": a "
+              << (calculator.Form() == ti83::ProgramForm::HexSend9 ? ".83p" : ".8xp")
+              << " program does not run on the " << ti83::Spec(run.model).name << "\n";
+    return 2;
+  }
   run.maxTStates = static_cast<std::uint64_t>(options.seconds * ti83::kClockHz);
   run.timerHz = options.timerHz;
   run.lcdMinGap = options.lcdGap;
   run.keys = options.keys;
   const ti83::RunResult result = calculator.Run(run);
   const sim::PlaneFigures planes = sim::AnalysePlanes(result);
-  sim::PrintReport(std::cout, options, calculator.Program().size(), result, planes);
+  sim::PrintReport(std::cout, options, run, calculator.Program().size(), result, planes);
 
   if (!options.png.empty()) {
     // The model is deterministic: run again, integrating over the chosen window.

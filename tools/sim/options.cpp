@@ -18,20 +18,27 @@ std::uint64_t TStates(double seconds) {
 }  // namespace
 
 const char* UsageText() {
-  return "Usage: quorvane-sim [options] FILE.83p\n"
-         "Runs a TI-83 program file on the machine model, as Send(9prgm would, and\n"
-         "reports how it ended, its plane period and grey cycle rate, LCD timing\n"
-         "violations, stray memory writes and the state it left the calculator in.\n"
+  return "Usage: quorvane-sim [options] FILE.83p|FILE.8xp\n"
+         "Runs a program file on the machine model: a TI-83 file (.83p) as Send(9prgm\n"
+         "would, a TI-83 Plus/TI-84 Plus file (.8xp) as Asm(prgm would. Reports how\n"
+         "it ended, its plane period and grey cycle rate, LCD timing violations, stray\n"
+         "memory writes and the state it left the calculator in.\n"
          "\n"
          "Options:\n"
+         "  --calculator NAME    ti83, ti83plus or ti84plus (default: ti83 for a .83p\n"
+         "                       file, ti83plus for a .8xp file)\n"
+         "  --15mhz              a TI-84 Plus started in 15 MHz mode (port 20h = 1)\n"
+         "  --slow-lcd           an LCD driver that needs twice the usual gap\n"
          "  --seconds N          budget of calculator time (default 60)\n"
          "  --key NAME AT        press a key AT seconds, held 0.2 s; NAME is enter,\n"
          "                       clear, up, down, left, right, add, subtract,\n"
          "                       multiply, divide or power (repeatable)\n"
          "  --key-hold S         how long a scheduled key stays down (default 0.2)\n"
-         "  --timer-hz HZ        timer interrupt rate (default 110)\n"
-         "  --lcd-gap T          T-states the LCD driver needs between accesses\n"
-         "                       (default 60)\n"
+         "  --timer-hz HZ        timer interrupt rate (default: the calculator's,\n"
+         "                       110 on the TI-83, 118 on the TI-83 Plus, 108 on the\n"
+         "                       TI-84 Plus)\n"
+         "  --lcd-gap T          time the LCD driver needs between accesses, in\n"
+         "                       T-states at 6 MHz (default 60, 10 us)\n"
          "  --png FILE           write the screen as a person sees it: each pixel's\n"
          "                       grey from its dark time in the last 0.5 s of the\n"
          "                       picture (whole grey cycles)\n"
@@ -64,6 +71,18 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     double value = 0;
     if (arg == "--help" || arg == "-h") {
       o->help = true;
+    } else if (arg == "--calculator") {
+      ti83::Model model;
+      if (!need(i, 1, arg)) return false;
+      o->calculator = argv[++i];
+      if (!ti83::ModelFromId(o->calculator, &model)) {
+        *error = "unknown calculator: " + o->calculator + " (ti83, ti83plus or ti84plus)";
+        return false;
+      }
+    } else if (arg == "--15mhz") {
+      o->fast = true;
+    } else if (arg == "--slow-lcd") {
+      o->lcdGap = ti83::kLcdGapSlow;
     } else if (arg == "--seconds") {
       if (!need(i, 1, arg) || !number(argv[++i], arg, &o->seconds)) return false;
     } else if (arg == "--timer-hz") {
@@ -118,6 +137,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     *error = "no program file given";
     return false;
   }
+  if (o->fast && !o->calculator.empty() && o->calculator != "ti84plus") {
+    *error = "--15mhz needs --calculator ti84plus";
+    return false;
+  }
+  if (o->fast) o->calculator = "ti84plus";
   for (const PendingKey& k : keys)
     o->keys.push_back({k.key, TStates(k.at), TStates(k.at + o->keyHold)});
   return true;

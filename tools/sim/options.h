@@ -11,9 +11,11 @@ namespace sim {
 
 struct Options {
   std::string file;
-  double seconds = 60.0;  // the budget
-  double timerHz = 110.0;
-  int lcdGap = 60;
+  std::string calculator;  // "ti83", "ti83plus", "ti84plus"; empty: from the file
+  bool fast = false;       // a TI-84 Plus started in 15 MHz mode
+  double seconds = 60.0;   // the budget
+  double timerHz = 0;      // 0: the calculator's own rate
+  int lcdGap = ti83::kLcdGapNormal;
   double keyHold = 0.2;  // seconds a scheduled key stays down
   std::vector<ti83::KeyPress> keys;
   std::string png;

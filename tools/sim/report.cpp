@@ -69,14 +69,21 @@ PlaneFigures AnalysePlanes(const ti83::RunResult& run) {
 bool RunIsSound(const ti83::RunResult& run) {
   return run.reason == ti83::EndReason::Returned && run.exit.Problems().empty() &&
          run.lcdViolations == 0 && run.lcdForbiddenCommands == 0 && run.keypadEarlyReads == 0 &&
-         run.strayWriteCount == 0;
+         run.strayWriteCount == 0 && run.absentPortWrites == 0;
 }
 
-void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
-                 const ti83::RunResult& run, const PlaneFigures& f) {
-  out << "program:       " << o.file << " (" << codeBytes << " bytes of code at 9327h)\n";
+void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
+                 std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
+  const ti83::MachineSpec& spec = ti83::Spec(settings.model);
+  out << "program:       " << o.file << " (" << codeBytes << " bytes of code at "
+      << Hex(spec.userMem, 4) << ")\n";
+  out << "calculator:    " << spec.name
+      << (spec.speedPort ? (settings.cpuSpeed != 0 ? ", started at 15 MHz" : ", started at 6 MHz")
+                         : ", 6 MHz")
+      << "\n";
   out << "settings:      budget " << Format("%g", o.seconds) << " s, timer "
-      << Format("%g", o.timerHz) << " Hz, LCD gap " << o.lcdGap << " T-states";
+      << Format("%g", settings.timerHz > 0 ? settings.timerHz : spec.timerHz) << " Hz, LCD gap "
+      << o.lcdGap << " T-states at 6 MHz";
   for (const ti83::KeyPress& k : o.keys)
     out << ", " << ti83::KeyName(k.key) << " at " << Seconds(k.pressAt);
   out << "\n";
@@ -93,8 +100,8 @@ void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
       out << "error: " << run.error;
       break;
   }
-  out << " at " << Grouped(run.endTState) << " T-states (" << Seconds(run.endTState)
-      << " at 6 MHz)\n";
+  out << " at " << Grouped(run.endTState) << " T-states at 6 MHz (" << Seconds(run.endTState)
+      << ")\n";
 
   if (f.period.count == 0) {
     out << "plane period:  fewer than two full-screen writes\n";
@@ -117,7 +124,10 @@ void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
       << "; four planes equal within 1%: " << Verdict(sharesMet) << "\n";
 
   out << "LCD:           " << run.lcdViolations << " accesses too soon, "
-      << run.lcdForbiddenCommands << " forbidden commands\n";
+      << run.lcdForbiddenCommands << " forbidden commands, " << run.lcdStatusReads
+      << " status reads, " << run.lcdBusyQuickCalls << " calls of 000Bh\n";
+  if (run.absentPortWrites > 0)
+    out << "ports:         " << run.absentPortWrites << " writes to ports this calculator lacks\n";
   out << "keypad:        " << run.keypadEarlyReads << " reads before the lines settled\n";
   out << "interrupts:    " << run.interruptsTaken << " taken\n";
   out << "stray writes:  " << run.strayWriteCount << "\n";
@@ -130,6 +140,13 @@ void PrintReport(std::ostream& out, const Options& o, std::size_t codeBytes,
       << (e.iff1 ? " EI" : " DI") << " port03=" << Hex(e.port03, 2)
       << " port04=" << Hex(e.port04, 2) << " (found " << Hex(e.port04Initial, 2)
       << ") onInterrupt=" << e.onInterruptFlag << "\n";
+  if (spec.banked)
+    out << "               port06=" << Hex(e.port06, 2) << " (found " << Hex(e.port06Initial, 2)
+        << ") port07=" << Hex(e.port07, 2) << " (found " << Hex(e.port07Initial, 2) << ")"
+        << (spec.speedPort
+                ? " port20=" + Hex(e.port20, 2) + " (found " + Hex(e.port20Initial, 2) + ")"
+                : "")
+        << "\n";
   out << "               LCD " << (e.lcd8Bit ? "8-bit" : "6-bit")
       << (e.lcdRowIncrement ? ", row auto-increment" : ", not row auto-increment")
       << (e.lcdOn ? ", on" : ", off") << ", start row " << e.lcdStartRow << ", contrast "

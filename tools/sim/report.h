@@ -32,8 +32,8 @@ PlaneFigures AnalysePlanes(const ti83::RunResult& run);
 // keypad or memory faults.
 bool RunIsSound(const ti83::RunResult& run);
 
-void PrintReport(std::ostream& out, const Options& options, std::size_t codeBytes,
-                 const ti83::RunResult& run, const PlaneFigures& planes);
+void PrintReport(std::ostream& out, const Options& options, const ti83::RunOptions& settings,
+                 std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& planes);
 
 // The window the picture integrates over, in T-states: the given one, or the
 // whole grey cycles in about the last greySeconds before the program ended
