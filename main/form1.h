@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 
 #include "calcfile/calcfile.h"
 #include "vcl/vcl.h"
@@ -116,6 +118,10 @@ class TForm1 : public vcl::TForm {
   char ProgramName[calcfile::kMaxNameLength + 1] = {};  // name and terminating zero
   vcl::TBitmap* SourceBitmap = nullptr;  // the opened picture (owned); null when none
   bool PictureOk = false;                // false while the picture being opened failed a size check
+
+  // The clock a save seeds its planes with, in whole seconds. Tests set a
+  // clock of their own.
+  std::function<std::time_t()> SeedClock = [] { return std::time(nullptr); };
 
  private:
   void BindComponents();

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
-#include <ctime>
 
+#include "calcfile/pipeline.h"
 #include "main/form1.h"
 
 using namespace vcl;
@@ -63,7 +63,7 @@ void TForm1::WriteProgramFile() {
   }
 
   // The clock in whole seconds: two saves within one second give the same planes.
-  const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+  const auto seed = static_cast<std::uint32_t>(SeedClock());
 
   std::memset(ProgramName, 0, sizeof ProgramName);
   const QByteArray name = Edit1->Text().toLatin1().left(calcfile::kMaxNameLength);
@@ -74,8 +74,16 @@ void TForm1::WriteProgramFile() {
   settings.endByTime = EndByTime;
   settings.seconds = Seconds;
   settings.keyEnter = KeyEnter;
-  // The Time bar keeps Seconds within 0..60, the limit the core checks.
-  if (!calcfile::FillProgram(Levels, seed, settings, *tpl, Planes)) {
+  // The capture is the region as shown, already 192x128, graded with the bars
+  // as they stand; quorvane-convert takes the same road from its pictures.
+  const calcfile::RgbPixels shown{&RgbPixels[0][0][0], calcfile::kCaptureWidth,
+                                  calcfile::kCaptureHeight, 3 * calcfile::kCaptureWidth};
+  const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
+                             TBar4->Position()};
+  calcfile::LevelGrid levels;
+  // The bars and the Time bar keep within the limits the core checks.
+  if (!calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
+                             thresholds, settings, seed, *tpl, levels, Planes)) {
     MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
     return;
   }

@@ -108,6 +108,13 @@ class FormWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { form_->Layout(); }
+  // A move made through Qt by code outside the layer (a test standing in for
+  // the user) becomes the form's position; the window system's own reports
+  // (spontaneous events) do not, so a nudge that arrives late cannot change
+  // what Left and Top report.
+  void moveEvent(QMoveEvent* e) override {
+    if (!e->spontaneous()) form_->Moved(pos());
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     if (!(form_->BorderIcons() & biSystemMenu)) return;  // no close box, no system menu
@@ -474,16 +481,27 @@ int TForm::MenuHeight() const {
 }
 
 int TForm::Left() const {
-  return window_->x();
+  return left_;
 }
 int TForm::Top() const {
-  return window_->y();
+  return top_;
 }
 void TForm::SetLeft(int left) {
-  window_->move(left, window_->y());
+  left_ = left;
+  RequestPosition();
 }
 void TForm::SetTop(int top) {
-  window_->move(window_->x(), top);
+  top_ = top;
+  RequestPosition();
+}
+
+void TForm::RequestPosition() {
+  window_->move(left_, top_);
+}
+
+void TForm::Moved(const QPoint& at) {
+  left_ = at.x();
+  top_ = at.y();
 }
 
 int TForm::ClientWidth() const {

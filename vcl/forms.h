@@ -7,7 +7,10 @@
 // (single, dialog) on every side, a 19-pixel title bar, and 19 pixels for a
 // menu bar. So the main window's designed 410 x 565 is always a 402 x 519
 // client area, whatever the window manager draws around it. Left and Top are
-// the position of the real window frame on the screen.
+// the position the tool decided for the outer frame: the form keeps it and
+// hands it to the window system as a request. Where the window system finally
+// puts the window (it may nudge a frame placed off the screen, some time
+// later) does not change what Left and Top report.
 #pragma once
 
 #include <QImage>
@@ -53,7 +56,7 @@ class TForm : public TComponent {
   QString Caption() const;
   void SetCaption(const QString& caption);
 
-  // Position of the outer frame on the screen.
+  // Position of the outer frame on the screen, as decided (see above).
   int Left() const;
   int Top() const;
   void SetLeft(int left);
@@ -155,6 +158,8 @@ class TForm : public TComponent {
   void CreateComponent(const ComponentDesign& design, const HandlerTable& handlers);
   void ApplyTabOrder(const FormDesign& design);
   void ApplyWindowFlags();
+  void RequestPosition();
+  void Moved(const QPoint& at);
   int FrameWidth() const;
   int FrameHeight() const;
   int MenuHeight() const;
@@ -169,6 +174,7 @@ class TForm : public TComponent {
   QImage image_;
   std::unique_ptr<TCanvas> canvas_;
   TMainMenu* menu_ = nullptr;
+  int left_ = 0, top_ = 0;  // the decided position of the outer frame
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
   TColor color_ = clBtnFace;

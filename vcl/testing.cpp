@@ -1,5 +1,7 @@
 #include "vcl/testing.h"
 
+#include <algorithm>
+
 #include "vcl/internal.h"
 
 namespace vcl::detail {
@@ -61,6 +63,46 @@ void SetScreenSize(int width, int height) {
 }
 void SetDataSearchPath(const QStringList& folders) {
   Seams().dataSearchPath = folders;
+}
+
+ManualTimers::ManualTimers() {
+  SetTimerSource(this);
+}
+
+ManualTimers::~ManualTimers() {
+  SetTimerSource(nullptr);
+  const std::vector<Running> left = running_;
+  for (const Running& r : left) r.timer->Restart();
+}
+
+void ManualTimers::Start(TTimer* timer, int milliseconds) {
+  Stop(timer);
+  running_.push_back({timer, now_ + milliseconds, milliseconds});
+}
+
+void ManualTimers::Stop(TTimer* timer) {
+  std::erase_if(running_, [timer](const Running& r) { return r.timer == timer; });
+}
+
+int ManualTimers::Remaining(const TTimer* timer) const {
+  for (const Running& r : running_)
+    if (r.timer == timer) return static_cast<int>(r.due - now_);
+  return -1;
+}
+
+void ManualTimers::Advance(int milliseconds) {
+  const long long end = now_ + milliseconds;
+  for (;;) {
+    // A tick may stop or start timers, so the next one is looked up afresh.
+    auto next = std::min_element(running_.begin(), running_.end(),
+                                 [](const Running& a, const Running& b) { return a.due < b.due; });
+    if (next == running_.end() || next->due > end) break;
+    now_ = next->due;
+    next->due += next->interval;
+    TTimer* timer = next->timer;
+    timer->Tick();
+  }
+  now_ = end;
 }
 
 void SetRunHook(std::function<void()> hook) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "vcl/timer.h"
+
 namespace vcl::testing {
 
 // ---- Message boxes -----------------------------------------------------------
@@ -50,6 +52,37 @@ void SetScreenSize(int width, int height);
 // FindDataFile searches only these folders, in order; an empty list returns
 // to the normal search.
 void SetDataSearchPath(const QStringList& folders);
+
+// ---- Timers ---------------------------------------------------------------------
+
+// While alive, timers started or restarted take their ticks from this clock
+// instead of the event loop, and time moves only when Advance says so.
+class ManualTimers : public TimerSource {
+ public:
+  ManualTimers();
+  // Hands the timers still running here back to the event loop.
+  ~ManualTimers() override;
+  ManualTimers(const ManualTimers&) = delete;
+  ManualTimers& operator=(const ManualTimers&) = delete;
+
+  // Moves the clock on by milliseconds, running every tick that falls due on
+  // the way, earliest first.
+  void Advance(int milliseconds);
+  // Milliseconds until the timer's next tick; -1 when it is not running here.
+  int Remaining(const TTimer* timer) const;
+
+  void Start(TTimer* timer, int milliseconds) override;
+  void Stop(TTimer* timer) override;
+
+ private:
+  struct Running {
+    TTimer* timer;
+    long long due;
+    int interval;
+  };
+  std::vector<Running> running_;
+  long long now_ = 0;
+};
 
 // ---- Run --------------------------------------------------------------------------
 

@@ -1,12 +1,28 @@
-// A message-based timer on a QTimer: its ticks arrive on the user-interface
-// thread between other events, so OnTimer never overlaps another handler.
+// A message-based timer: its ticks arrive on the user-interface thread
+// between other events, so OnTimer never overlaps another handler. The ticks
+// come from a timer source: by default a QTimer on the event loop; a test
+// installs its own (vcl::testing::ManualTimers) and moves time on by hand.
 #pragma once
 
 #include "vcl/component.h"
 
-class QTimer;
-
 namespace vcl {
+
+class TTimer;
+
+// Starts and stops the ticks of timers.
+class TimerSource {
+ public:
+  virtual ~TimerSource() = default;
+  // Ticks timer (TTimer::Tick) every milliseconds from now on, replacing an
+  // earlier start of the same timer.
+  virtual void Start(TTimer* timer, int milliseconds) = 0;
+  virtual void Stop(TTimer* timer) = 0;
+};
+
+// The source that timers started from now on use; nullptr: the event loop's.
+// A timer keeps the source it was started on until it is stopped.
+void SetTimerSource(TimerSource* source);
 
 class TTimer : public TComponent {
  public:
@@ -20,15 +36,19 @@ class TTimer : public TComponent {
   // (the full interval from now). Setting the current value does nothing.
   void SetEnabled(bool enabled);
   void SetInterval(int milliseconds);
+  // Ticks are due: enabled, with an interval and a handler.
+  bool Running() const { return source_ != nullptr; }
+  // Stops the ticks and, when they are due, starts them afresh on the
+  // current timer source.
+  void Restart();
 
   // Read at every tick; assign it before enabling the timer.
   TNotifyEvent OnTimer;
-
-  QTimer* Timer() const { return timer_; }
+  // One tick: runs OnTimer. Called by the timer source.
+  void Tick();
 
  private:
-  void Update();
-  QTimer* timer_;
+  TimerSource* source_ = nullptr;  // the source the ticks come from, while running
   bool enabled_ = true;
   int interval_ = 1000;
 };

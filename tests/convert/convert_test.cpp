@@ -14,6 +14,7 @@
 #include <set>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/pipeline.h"
 #include "picture.h"
 
 namespace {
@@ -486,25 +487,24 @@ TEST_F(ConvertTest, SameSeedSameFile) {
   EXPECT_NE(ReadAll(Path("a.83p")), ReadAll(Path("c.83p")));
 }
 
-// What the desktop tool does on a save: crop, stretch, grade, fill, written
-// here straight through the core.
-QByteArray DirectPipeline(const QString& path, const QRect& region, const int thresholds[4],
-                          std::uint32_t seed, const calcfile::ProgramSettings& settings) {
+// The core's pipeline, which the desktop tool's save takes too, on the whole
+// decoded picture and the region.
+QByteArray CorePipeline(const QString& path, const QRect& region, const int thresholds[4],
+                        std::uint32_t seed, const calcfile::ProgramSettings& settings) {
   QImage image;
   QString error;
   EXPECT_TRUE(picture::LoadPicture(path, picture::Format::AnyReadable, image, error));
   const QRect part = region.isNull() ? image.rect() : region;
-  const uchar* origin = image.constScanLine(part.y()) + 3 * part.x();
-  calcfile::RgbCapture capture;
-  calcfile::StretchToCapture(origin, part.width(), part.height(), image.bytesPerLine(), capture);
-  calcfile::LevelGrid levels;
-  calcfile::ComputeLevels(capture, thresholds, levels);
   calcfile::ProgramTemplate tpl;
   const QByteArray bytes = MakeTemplate();
-  std::memcpy(tpl.bytes, bytes.constData(), calcfile::kFileSize);
-  tpl.templateKeyFlag = tpl.bytes[calcfile::kKeyFlagOffset];
+  EXPECT_TRUE(calcfile::LoadTemplateBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          std::size_t(bytes.size()), tpl));
+  calcfile::LevelGrid levels;
   calcfile::PlaneSet planes;
-  calcfile::FillProgram(levels, seed, settings, tpl, planes);
+  EXPECT_TRUE(calcfile::MakeProgram(
+      {image.constBits(), image.width(), image.height(), std::size_t(image.bytesPerLine())},
+      {part.x(), part.y(), part.width(), part.height()}, thresholds, settings, seed, tpl, levels,
+      planes));
   return QByteArray(reinterpret_cast<const char*>(tpl.bytes), int(calcfile::kFileSize));
 }
 
@@ -556,7 +556,7 @@ TEST_F(ConvertTest, SameFileAsTheCorePipeline) {
     const Result r = Run(c.args + QStringList{c.picture, "-o", "out.83p"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadAll(Path("out.83p")),
-              DirectPipeline(Path(c.picture), c.region, c.thresholds, c.seed, c.settings));
+              CorePipeline(Path(c.picture), c.region, c.thresholds, c.seed, c.settings));
   }
 }
 
@@ -569,8 +569,8 @@ TEST_F(ConvertTest, DefaultSeedIsTheClock) {
   const QByteArray file = ReadAll(Path("out.83p"));
   bool matched = false;
   for (std::uint32_t seed = before; seed <= after && !matched; ++seed)
-    matched = file == DirectPipeline(Path("noise.bmp"), QRect(0, 0, 95, 63),
-                                     calcfile::kDefaultThresholds, seed, {});
+    matched = file == CorePipeline(Path("noise.bmp"), QRect(0, 0, 95, 63),
+                                   calcfile::kDefaultThresholds, seed, {});
   EXPECT_TRUE(matched);
 }
 

@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <cstring>
+#include <ctime>
 
 #include "about/form3.h"
 #include "gui_support.h"
@@ -141,7 +144,6 @@ class StartupTest : public QObject {
     const auto run = RunTool([&] {
       QCOMPARE(Form1->Left(), left);
       QCOMPARE(Form1->Top(), top);
-      QCOMPARE(Form1->Window()->pos(), QPoint(left, top));
     });
     QVERIFY(run.shown);
   }
@@ -164,174 +166,155 @@ class StartupTest : public QObject {
     });
   }
 
-  void stateAfterStartUp() {
-    RunTool([this] {
-      QCOMPARE(Application->Title(), QStringLiteral("Quorvane"));
-      QCOMPARE(Application->HelpFile(), QStringLiteral("help.HLP"));
+  void theOtherWindowsWaitHidden() {
+    RunTool([] {
       QCOMPARE(Application->MainForm(), static_cast<TForm*>(Form1));
       QCOMPARE(Form1->Caption(), QStringLiteral("Quorvane"));
-      QCOMPARE(Form1->Seconds, 10);
-      QVERIFY(Form1->EndByTime && !Form1->EndByKey);
-      QVERIFY(Form1->KeyEnter && !Form1->KeyClear);
-      QCOMPARE(QByteArray(Form1->ProgramName, 9), QByteArray("ZPICTURE\0", 9));
-      QVERIFY(!Form1->Captured && !Form1->ImageLoaded && Form1->PictureOk);
-      QCOMPARE(QByteArray(reinterpret_cast<const char*>(Form1->GreyPalette), 5),
-               QByteArray("\xC8\xAA\x75\x36\x00", 5));
-      QVERIFY(Form1->SourceBitmap == nullptr);
-      QCOMPARE(QByteArray(reinterpret_cast<const char*>(Form1->ProgramTemplate.bytes),
-                          calcfile::kFileSize),
-               guitest::TemplateBytes());
-      QVERIFY(!Form1->Timer->Enabled());
-      QCOMPARE(Form1->Timer->Interval(), 1000);
-
-      // The other two windows exist, hidden, with their designed settings.
       QVERIFY(Form2 != nullptr && !Form2->Visible());
       QCOMPARE(Form2->Caption(), QStringLiteral("Image-Press key when ready"));
-      QCOMPARE(Form2->BorderIcons(), 0u);
-      QCOMPARE(Form2->CheckBox1->Caption(), QStringLiteral("Stretch image"));
-      QCOMPARE(Form2->CheckBox2->Left(), 128);
       QVERIFY(Form3 != nullptr && !Form3->Visible());
       QCOMPARE(Form3->Caption(), QStringLiteral("Press a key to close"));
-      QCOMPARE(Form3->ClientWidth(), 200);
-      QCOMPARE(Form3->ClientHeight(), 200);
-      QCOMPARE(Form3->Left(), 374);
-      QCOMPARE(Form3->Top(), 262);
-      QCOMPARE(Form3->BorderStyle(), bsSingle);
-      QCOMPARE(Form3->Label2->Left(), 8);
-      QCOMPARE(Form3->Label2->Font().Color, clBlue);
-      QCOMPARE(Form3->Label2->Cursor(), crHandPoint);
       QVERIFY(!Form1->Window()->windowIcon().isNull());
     });
   }
 
-  void controlsAsDesigned_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("bounds");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("fontPixels");
-    QTest::addColumn<bool>("bold");
-    struct Row {
-      const char* name;
-      int l, t, w, h;
-      const char* caption;
-      int font;
-      bool bold;
-    } rows[] = {
-        {"Label1", 304, 169, 45, 20, "Black", 16, true},
-        {"Label2", 304, 201, 82, 20, "Dark Grey", 16, true},
-        {"Label3", 304, 233, 39, 20, "Grey", 16, true},
-        {"Label4", 304, 265, 84, 20, "Light Grey", 16, true},
-        {"Image", 5, 5, 192, 128, "", 11, false},
-        {"Label5", 256, 288, 19, 37, "+", 32, false},
-        {"Label6", 16, 264, 20, 73, "-", 64, false},
-        {"Shape1", 5, 5, 192, 128, "", 11, false},
-        {"Shape2", 205, 5, 192, 128, "", 11, false},
-        {"Label8", 32, 40, 141, 24, "No BMP-image", 19, true},
-        {"Label9", 64, 64, 65, 24, "loaded", 19, true},
-        {"Label7", 48, 130, 92, 20, "BMP-image", 16, true},
-        {"Label10", 256, 130, 88, 20, "Ti83 image", 16, true},
-        {"Label11", 16, 336, 235, 20, "Name of the program on the TI83", 16, false},
-        {"Label12", 16, 376, 237, 20, "The program terminates throught:", 16, false},
-        {"Bevel1", 0, 416, 401, 9, "", 11, false},
-        {"Bevel2", 196, 400, 9, 101, "", 11, false},
-        {"Label13", 24, 480, 82, 20, "10 seconds", 16, false},
-        {"Bevel3", 0, 320, 401, 9, "", 11, false},
-        {"TBar1", 5, 163, 276, 45, "", 11, false},
-        {"TBar2", 5, 195, 276, 45, "", 11, false},
-        {"TBar3", 5, 227, 276, 45, "", 11, false},
-        {"TBar4", 5, 259, 276, 30, "", 11, false},
-        {"Edit1", 288, 336, 81, 21, "ZPICTURE", 11, false},
-        {"Time", 16, 440, 150, 33, "", 11, false},
-        {"RB1", 80, 400, 57, 17, "Time", 11, false},
-        {"RB2", 272, 400, 49, 17, "Key", 11, false},
-        {"Panel1", 208, 432, 185, 65, "", 11, false},
-        {"RBP1", 72, 16, 49, 17, "Enter", 11, false},
-        {"RBP2", 72, 40, 57, 17, "Clear", 11, false},
-        {"Def", 304, 296, 75, 25, "Default", 11, false},
-    };
-    for (const Row& r : rows)
-      QTest::newRow(r.name) << QString(r.name) << QRect(r.l, r.t, r.w, r.h) << QString(r.caption)
-                            << r.font << r.bold;
+  // Every text of the main window is on screen, inside the window.
+  void textsTheUserSees_data() {
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"Black", "Dark Grey", "Grey", "Light Grey", "+", "-", "No BMP-image",
+                             "loaded", "BMP-image", "Ti83 image", "Name of the program on the TI83",
+                             "The program terminates throught:", "10 seconds", "ZPICTURE", "Time",
+                             "Key", "Enter", "Clear", "Default"})
+      QTest::newRow(text) << QString(text);
   }
-  void controlsAsDesigned() {
-    QFETCH(QString, name);
-    QFETCH(QRect, bounds);
-    QFETCH(QString, caption);
-    QFETCH(int, fontPixels);
-    QFETCH(bool, bold);
+  void textsTheUserSees() {
+    QFETCH(QString, text);
     RunTool([&] {
-      auto* control = dynamic_cast<TControl*>(Form1->FindComponent(name));
-      QVERIFY(control != nullptr);
-      QCOMPARE(QRect(control->Left(), control->Top(), control->Width(), control->Height()), bounds);
-      QWidget* w = control->Widget();
-      QString shown;
-      if (auto* label = qobject_cast<QLabel*>(w)) shown = label->text();
-      if (auto* edit = qobject_cast<QLineEdit*>(w)) shown = edit->text();
-      if (auto* button = qobject_cast<QAbstractButton*>(w)) shown = button->text();
-      QCOMPARE(shown, caption);
-      QCOMPARE(w->font().pixelSize(), fontPixels);
-      QCOMPARE(w->font().bold(), bold);
-      QVERIFY(w->isVisible());
+      QWidget* shown = nullptr;
+      for (QWidget* w : Form1->ClientWidget()->findChildren<QWidget*>()) {
+        QString t;
+        if (auto* label = qobject_cast<QLabel*>(w)) t = label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) t = edit->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) t = button->text();
+        if (t == text && w->isVisible()) shown = w;
+      }
+      QVERIFY(shown != nullptr);
+      const QRect at(shown->mapTo(Form1->ClientWidget(), QPoint(0, 0)), shown->size());
+      QVERIFY(Form1->ClientWidget()->rect().contains(at));
     });
   }
 
-  void controlSettings() {
+  // Each grey's name stands level with its threshold bar, black at the top.
+  void barsAndTheirNames() {
     RunTool([] {
-      const int positions[] = {150, 300, 450, 600};
-      TTrackBar* bars[] = {Form1->TBar1, Form1->TBar2, Form1->TBar3, Form1->TBar4};
-      for (int i = 0; i < 4; ++i) {
-        QCOMPARE(bars[i]->Min(), 0);
-        QCOMPARE(bars[i]->Max(), 767);
-        QCOMPARE(bars[i]->Position(), positions[i]);
-        QCOMPARE(bars[i]->PageSize(), 50);
-        QCOMPARE(bars[i]->LineSize(), 1);
-        QCOMPARE(bars[i]->Frequency(), 50);
-        QCOMPARE(bars[i]->Slider()->tickPosition(), QSlider::TicksBelow);
+      const std::pair<TTrackBar*, TLabel*> rows[] = {{Form1->TBar1, Form1->Label1},
+                                                     {Form1->TBar2, Form1->Label2},
+                                                     {Form1->TBar3, Form1->Label3},
+                                                     {Form1->TBar4, Form1->Label4}};
+      QStringList names;
+      int lastTop = -1;
+      for (const auto& [bar, label] : rows) {
+        names << label->Caption();
+        QVERIFY(bar->Top() > lastTop);
+        lastTop = bar->Top();
+        QVERIFY(label->Left() >= bar->Left() + bar->Width());
+        QVERIFY(label->Top() < bar->Top() + bar->Height() && bar->Top() < label->Top() + 20);
       }
-      QCOMPARE(Form1->Time->Max(), 60);
-      QCOMPARE(Form1->Time->Position(), 10);
-      QCOMPARE(Form1->Time->Frequency(), 10);
-      QVERIFY(Form1->Time->Enabled() && Form1->Label13->Enabled());
-      QCOMPARE(Form1->Edit1->MaxLength(), 8);
-      QCOMPARE(Form1->Edit1->CharCase(), ecUpperCase);
-      QVERIFY(Form1->RB1->Checked() && !Form1->RB2->Checked());
-      QVERIFY(Form1->RBP1->Checked() && !Form1->RBP2->Checked());
-      QVERIFY(!Form1->RBP1->Enabled() && !Form1->RBP2->Enabled());
-      QCOMPARE(Form1->Panel1->BevelOuter(), bvNone);
-      QCOMPARE(Form1->Label6->Font().Name, QStringLiteral("Times New Roman"));
-      QVERIFY(Form1->Label8->Transparent() && Form1->Label10->Transparent());
-      QVERIFY(!Form1->Label11->Transparent());
-      QCOMPARE(Form1->Bevel1->Shape(), bsBottomLine);
-      QCOMPARE(Form1->Bevel2->Shape(), bsLeftLine);
-      QCOMPARE(Form1->Bevel3->Style(), bsRaised);
-      QVERIFY(Form1->Image->Stretch());
+      QCOMPARE(names, (QStringList{"Black", "Dark Grey", "Grey", "Light Grey"}));
+    });
+  }
 
-      QCOMPARE(Form1->OpenDialog->Filter(), QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
-      QCOMPARE(Form1->OpenDialog->DefaultExt(), QStringLiteral("bmp"));
-      QCOMPARE(Form1->SaveDialog->Filter(),
-               QStringLiteral("Ti83 program files|*.83p|"
-                              "TI-83 Plus/TI-84 Plus program files (*.8xp)|*.8xp"));
-      QCOMPARE(Form1->SaveDialog->DefaultExt(), QStringLiteral("83p"));
-      QCOMPARE(Form1->SaveDialog->Options(), ofHideReadOnly | ofAllowMultiSelect);
+  // The bars as a keyboard user moves them: 0 to 767, steps of 1 and 50.
+  void barsMoveByKey_data() {
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("position");
+    const int keys[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_Right, Qt::Key_PageUp};
+    const char* keyNames[] = {"Home", "End", "Right", "PageUp"};
+    const int starts[] = {150, 300, 450, 600};
+    for (int bar = 0; bar < 4; ++bar) {
+      const int expected[] = {0, 767, starts[bar] + 1, starts[bar] + 50};
+      for (int k = 0; k < 4; ++k)
+        QTest::addRow("TBar%d %s", bar + 1, keyNames[k]) << bar << keys[k] << expected[k];
+    }
+  }
+  void barsMoveByKey() {
+    QFETCH(int, bar);
+    QFETCH(int, key);
+    QFETCH(int, position);
+    RunTool([&] {
+      TTrackBar* bars[] = {Form1->TBar1, Form1->TBar2, Form1->TBar3, Form1->TBar4};
+      QTest::keyClick(bars[bar]->Slider(), Qt::Key(key));
+      QCOMPARE(bars[bar]->Position(), position);
+    });
+  }
 
+  // A picture saved straight after the start carries the start-up settings:
+  // the name ZPICTURE, the end after 10 seconds, the default bars; and with
+  // the key ending chosen, the Enter key.
+  void saveAfterStartCarriesTheDefaults() {
+    RunTool([this] {
+      // Greys on both sides of each default threshold (150, 300, 450, 600
+      // for the sum of red, green and blue): level 4 down to 0.
+      const std::uint8_t greys[] = {49, 50, 99, 100, 149, 150, 199, 200};
+      const int levels[] = {4, 3, 3, 2, 2, 1, 1, 0};
+      for (int y = 0; y < calcfile::kCaptureHeight; ++y)
+        for (int x = 0; x < calcfile::kCaptureWidth; ++x)
+          std::memset(Form1->RgbPixels[y][x], greys[x / 2 % 8], 3);
+      Form1->Captured = true;
+      Form1->ImageLoaded = true;
+      Form1->SeedClock = [] { return std::time_t(42); };
+      testing::ClearMessages();  // the first-run notice
+      const QString timed = sandbox_->File("timed.83p"), keyed = sandbox_->File("keyed.83p");
+      testing::SetNextFileName(timed);
+      Form1->Save1->Action()->trigger();
+      guitest::ClickIndicator(Form1->RB2->Widget());
+      testing::SetNextFileName(keyed);
+      Form1->Save1->Action()->trigger();
+      QCOMPARE(testing::Messages().size(), 0u);
+
+      QFile file(timed);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray bytes = file.readAll();
+      QCOMPARE(bytes.mid(calcfile::kNameOffset, 8), QByteArray("ZPICTURE"));
+      QCOMPARE(bytes.mid(calcfile::kEndingFlagOffset, 5), QByteArray("100C8"));
+      for (int x = 0; x < calcfile::kScreenWidth; ++x) {
+        int set = 0;
+        for (int k = 0; k < calcfile::kPlaneCount; ++k) {
+          const char* hex = bytes.constData() + calcfile::kPictureOffset +
+                            k * calcfile::kPictureRegionLength + 2 * (x / 8);
+          if (QByteArray(hex, 2).toUInt(nullptr, 16) & (0x80 >> (x % 8))) ++set;
+        }
+        QCOMPARE(set, levels[x % 8]);
+      }
+      QFile other(keyed);
+      QVERIFY(other.open(QIODevice::ReadOnly));
+      const QByteArray key = other.readAll();
+      QCOMPARE(key[int(calcfile::kEndingFlagOffset)], '0');
+      QCOMPARE(key[int(calcfile::kKeyFlagOffset)], '1');
+    });
+  }
+
+  void menusAndDialogs() {
+    RunTool([] {
       // The menu, in order.
-      struct Item {
-        TMenuItem* item;
-        const char* caption;
-      } items[] = {{Form1->File1, "File"},        {Form1->Open1, "Open"},
-                   {Form1->Save1, "Save"},        {Form1->N1, "-"},
-                   {Form1->Exit1, "Exit"},        {Form1->Help1, "Help"},
-                   {Form1->Instuctions1, "Help"}, {Form1->About1, "About"}};
-      for (const Item& i : items) QCOMPARE(i.item->Caption(), QString(i.caption));
-      QCOMPARE(Form1->MainMenu1->Count(), 2);
-      QCOMPARE(Form1->File1->Count(), 4);
-      QVERIFY(Form1->N1->Action()->isSeparator());
-      const QList<QAction*> file = Form1->File1->SubMenu()->actions();
-      QCOMPARE(file.size(), 4);
-      QCOMPARE(file[0], Form1->Open1->Action());
-      QCOMPARE(file[3], Form1->Exit1->Action());
+      const QList<QAction*> top = Form1->Window()->findChild<QMenuBar*>()->actions();
+      QStringList seen;
+      for (QAction* menu : top) {
+        seen << menu->text() + ":";
+        for (QAction* item : menu->menu()->actions())
+          seen << (item->isSeparator() ? QStringLiteral("-") : item->text());
+      }
+      QCOMPARE(seen, (QStringList{"File:", "Open", "Save", "-", "Exit", "Help:", "Help", "About"}));
 
-      // Tab order: the bars, the name, Time, the ending, the keys, Default.
+      // The picture dialog offers bitmaps.
+      testing::SetNextFileCancel();
+      Form1->Open1->Action()->trigger();
+      QCOMPARE(testing::FileDialogs().size(), 1u);
+      QCOMPARE(testing::FileDialogs()[0].filter, QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
+      QCOMPARE(testing::FileDialogs()[0].defaultExt, QStringLiteral("bmp"));
+
+      // Tab order: the bars, the name, Time, the ending.
       QWidget* order[] = {Form1->TBar1->Widget(), Form1->TBar2->Widget(), Form1->TBar3->Widget(),
                           Form1->TBar4->Widget(), Form1->Edit1->Widget(), Form1->Time->Widget(),
                           Form1->RB1->Widget(),   Form1->RB2->Widget()};

@@ -308,6 +308,30 @@ class VclTest : public QObject {
     QCOMPARE(form.Height(), 225);
   }
 
+  // The position is what the code decided; the window system gets it as a
+  // request, and its later answer (a frame above the screen may be nudged
+  // down) does not change what the form reports.
+  void positionIsTheOneDecided() {
+    TTestForm form(nullptr);
+    form.SetLeft(30);
+    form.SetTop(40);
+    QCOMPARE(form.Window()->pos(), QPoint(30, 40));  // the request
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.Window()));
+    // Placed above and left of the screen while shown; the window system's
+    // answer arrives later.
+    form.SetLeft(-40);
+    form.SetTop(-75);
+    QCoreApplication::processEvents();
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(-40, -75));
+    form.SetLeft(12);  // keeps the decided top
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(12, -75));
+    // Moved through Qt from outside the layer, as by the user: followed.
+    form.Window()->move(300, 200);
+    QCOMPARE(QPoint(form.Left(), form.Top()), QPoint(300, 200));
+    form.Hide();
+  }
+
   void designedControlsAndStacking() {
     TTestForm form(nullptr);
     form.Show();
@@ -465,7 +489,9 @@ class VclTest : public QObject {
     QVERIFY(!testing::Messages()[0].error);
   }
 
+  // Driven by a manual clock: every change restarts the full interval.
   void timerRestartsOnChange() {
+    testing::ManualTimers clock;
     TTimer timer(nullptr);
     int ticks = 0;
     timer.SetEnabled(false);
@@ -473,21 +499,53 @@ class VclTest : public QObject {
       ++ticks;
       timer.SetEnabled(false);  // one-shot
     };
-    QVERIFY(!timer.Timer()->isActive());
+    QVERIFY(!timer.Running());
     timer.SetEnabled(true);
-    QCOMPARE(timer.Timer()->interval(), 1000);
-    timer.SetInterval(200);
-    QVERIFY(timer.Timer()->isActive());
-    QCOMPARE(timer.Timer()->interval(), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 2000);
-    QTest::qWait(300);
+    QCOMPARE(clock.Remaining(&timer), 1000);
+    clock.Advance(900);
+    timer.SetInterval(200);  // a new interval starts afresh
+    QCOMPARE(clock.Remaining(&timer), 200);
+    clock.Advance(199);
+    QCOMPARE(ticks, 0);
+    clock.Advance(1);
     QCOMPARE(ticks, 1);
-    QVERIFY(!timer.Timer()->isActive());
+    QVERIFY(!timer.Running());
+    clock.Advance(10000);
+    QCOMPARE(ticks, 1);
 
-    TTimer idle(nullptr);  // enabled, but no handler: never runs
-    QVERIFY(!idle.Timer()->isActive());
+    // Enabled, but without a handler: never runs.
+    TTimer idle(nullptr);
     idle.SetInterval(100);
-    QVERIFY(!idle.Timer()->isActive());
+    QVERIFY(!idle.Running());
+    QCOMPARE(clock.Remaining(&idle), -1);
+  }
+
+  void timerRepeatsUntilStopped() {
+    testing::ManualTimers clock;
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+      if (++ticks == 3) timer.SetEnabled(false);
+    };
+    timer.SetInterval(50);
+    clock.Advance(120);
+    QCOMPARE(ticks, 2);
+    clock.Advance(1000);
+    QCOMPARE(ticks, 3);
+  }
+
+  // Without a manual clock the ticks come from the event loop.
+  void timerTicksOnTheEventLoop() {
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+      ++ticks;
+      timer.SetEnabled(false);
+    };
+    timer.SetInterval(1);
+    QVERIFY(timer.Running());
+    QTRY_COMPARE(ticks, 1);
+    QVERIFY(!timer.Running());
   }
 
   // ---- Dialogs ---------------------------------------------------------------------

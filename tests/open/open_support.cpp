@@ -20,6 +20,8 @@ namespace opentest {
 namespace {
 
 QTemporaryDir* gPictures = nullptr;
+QString gWork;
+std::unique_ptr<vcl::TApplication> gTool;
 
 void PutU16(QByteArray& b, int at, quint32 v) {
   b[at] = char(v & 0xFF);
@@ -103,30 +105,40 @@ int RunTests(int argc, char** argv, QObject* tests) {
   QTemporaryDir home, work, pictures;
   if (!home.isValid() || !work.isValid() || !pictures.isValid()) return 2;
   gPictures = &pictures;
+  gWork = work.path();
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
   PutTemplate(work.path());
   QDir::setCurrent(work.path());
 
-  int result = 0;
-  {
-    vcl::TApplication app(argc, argv);
-    vcl::testing::InterceptAll();
-    vcl::testing::SetDataSearchPath({work.path()});
-    vcl::Application->SetTitle(QStringLiteral("Quorvane"));
-    vcl::Application->CreateForm(Form1);
-    vcl::Application->CreateForm(Form2);
-    if (Form1 == nullptr || Form2 == nullptr || vcl::Application->Terminated()) {
-      std::fprintf(stderr, "the windows could not be created\n");
-      return 2;
-    }
-    Form1->Show();
-    QApplication::processEvents();
-    vcl::testing::ClearMessages();
-    result = QTest::qExec(tests, argc, argv);
-  }
+  QApplication app(argc, argv);
+  const int result = QTest::qExec(tests, argc, argv);
+  StopTool();
   gPictures = nullptr;
   return result;
+}
+
+void StartTool() {
+  StopTool();
+  vcl::testing::InterceptAll();
+  vcl::testing::SetDataSearchPath({gWork});
+  static int argc = 1;
+  static char name[] = "quorvane";
+  static char* argv[] = {name, nullptr};
+  gTool = std::make_unique<vcl::TApplication>(argc, argv);
+  vcl::Application->SetTitle(QStringLiteral("Quorvane"));
+  vcl::Application->CreateForm(Form1);
+  vcl::Application->CreateForm(Form2);
+  if (Form1 == nullptr || Form2 == nullptr || vcl::Application->Terminated())
+    qFatal("the windows could not be created");
+  Form1->Show();
+  QApplication::processEvents();
+  vcl::testing::ClearMessages();
+}
+
+void StopTool() {
+  gTool.reset();
+  vcl::testing::ResetAll();
 }
 
 // ---- The selection window driver ------------------------------------------------------

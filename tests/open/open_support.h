@@ -24,10 +24,17 @@ void WriteBmp(const QString& path, int width, int height, const PixelFn& pixel,
 QRgb Gradient(int x, int y);
 
 // Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
-// puts a valid "config.dat" in the working folder, creates the application
-// and the main and selection windows (message boxes and file dialogs go to
-// the test seams), shows the main window, and runs the Qt Test object.
+// puts a valid "config.dat" in the working folder, and runs the Qt Test
+// object. Its init() and cleanup() call StartTool and StopTool.
 int RunTests(int argc, char** argv, QObject* tests);
+
+// Creates the application object and the main and selection windows afresh
+// (message boxes and file dialogs go to the test seams, every seam starts
+// cleared) and shows the main window: each test function starts from a tool
+// just started, whatever ran before it.
+void StartTool();
+// Destroys what StartTool made.
+void StopTool();
 
 // A folder for the pictures of one test run.
 QString PictureDir();

@@ -4,7 +4,6 @@
 // timer, and the BMP corpus.
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -14,6 +13,7 @@
 #include "main/form1.h"
 #include "open_support.h"
 #include "options/form2.h"
+#include "tests/corpus.h"
 #include "vcl/testing.h"
 
 using namespace opentest;
@@ -36,6 +36,11 @@ QStringList MessageTexts() {
   for (const auto& m : vcl::testing::Messages()) texts << m.text;
   return texts;
 }
+
+// The captions "BMP-image" and "Ti83 image" reach into the last rows of the
+// picture and the preview from here down; text differs from machine to
+// machine, so the pixel checks stop above it.
+constexpr int kLabelsTop = 130;
 
 // The main window's client area as shown.
 QImage Shown() {
@@ -73,15 +78,16 @@ class OpenTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { vcl::testing::ClearMessages(); }
+  void init() { StartTool(); }
+  void cleanup() { StopTool(); }
 
-  // Runs first: nothing has been opened yet.
   void barsBeforeAnyPicture() {
+    vcl::testing::ManualTimers clock;
     QVERIFY(!Form1->Captured);
     const QImage before = Shown();
     Form1->TBar2->SetPosition(10);
     Form1->Def->Click();
-    QTest::qWait(300);
+    clock.Advance(300);
     QVERIFY(!Form1->Timer->Enabled());
     QVERIFY(LevelsAll(0));
     QVERIFY(vcl::testing::Messages().empty());
@@ -202,7 +208,7 @@ class OpenTest : public QObject {
     QVERIFY(vcl::testing::Messages().empty());
     QVERIFY(LevelsAll(std::uint8_t(level)));
     const QImage shown = Shown();
-    for (int y = 5; y < 133; ++y) {
+    for (int y = 5; y < kLabelsTop; ++y) {
       for (int x = 5; x < 197; ++x)
         if (RgbAt(shown, x, y) != (colour & 0xFFFFFF))
           QFAIL(qPrintable(QStringLiteral("image pixel %1,%2").arg(x).arg(y)));
@@ -219,7 +225,6 @@ class OpenTest : public QObject {
   // The displayed image is the capture, and a 96x64 picture taken whole is
   // doubled: each level cell covers one source pixel.
   void captureIsWhatIsShown() {
-    SetBars(150, 300, 450, 600);
     const OpenResult r = OpenThroughMenu(Picture(QStringLiteral("grad.bmp"), 96, 64), [] {
       QTest::mouseClick(Form2->CheckBox2->Box(), Qt::LeftButton, {}, QPoint(6, 8));
     });
@@ -232,7 +237,7 @@ class OpenTest : public QObject {
         const QRgb src = Gradient(x / 2, y / 2);
         if (qRgb(p[0], p[1], p[2]) != (src | 0xFF000000u))
           QFAIL(qPrintable(QStringLiteral("capture %1,%2").arg(x).arg(y)));
-        if (RgbAt(shown, x + 5, y + 5) != (src & 0xFFFFFF))
+        if (y + 5 < kLabelsTop && RgbAt(shown, x + 5, y + 5) != (src & 0xFFFFFF))
           QFAIL(qPrintable(QStringLiteral("shown %1,%2").arg(x).arg(y)));
       }
     // The preview cells carry the palette grey of their levels.
@@ -243,8 +248,9 @@ class OpenTest : public QObject {
         const int g = palette[Form1->Levels[y][x]];
         levelsSeen |= 1 << Form1->Levels[y][x];
         for (int d = 0; d < 4; ++d)
-          if (RgbAt(shown, 205 + 2 * x + d % 2, 5 + 2 * y + d / 2) !=
-              QRgb(qRgb(g, g, g) & 0xFFFFFF))
+          if (5 + 2 * y + d / 2 < kLabelsTop &&
+              RgbAt(shown, 205 + 2 * x + d % 2, 5 + 2 * y + d / 2) !=
+                  QRgb(qRgb(g, g, g) & 0xFFFFFF))
             QFAIL(qPrintable(QStringLiteral("preview cell %1,%2").arg(x).arg(y)));
       }
     QVERIFY(levelsSeen > 1);
@@ -257,7 +263,6 @@ class OpenTest : public QObject {
   // ---- A refused or failed Open keeps the earlier picture ----------------------------------
 
   void refusedOpenKeepsEarlierPicture() {
-    SetBars(150, 300, 450, 600);
     OpenThroughMenu(Picture(QStringLiteral("good.bmp"), 200, 150));
     QVERIFY(Form1->ImageLoaded);
     calcfile::LevelGrid levels;
@@ -294,7 +299,6 @@ class OpenTest : public QObject {
 
   // The picture vanishes between the dimension test and the selection window.
   void vanishedPictureKeepsEarlierPicture() {
-    SetBars(150, 300, 450, 600);
     OpenThroughMenu(Picture(QStringLiteral("first.bmp"), 150, 100));
     calcfile::LevelGrid levels;
     std::memcpy(levels, Form1->Levels, sizeof levels);
@@ -338,19 +342,20 @@ class OpenTest : public QObject {
   // ---- Threshold bars, Default and the timer -----------------------------------------------
 
   void defaultRecomputesAtOnce() {
-    SetBars(150, 300, 450, 600);
+    vcl::testing::ManualTimers clock;
     OpenThroughMenu(Picture(QStringLiteral("white.bmp"), 120, 80, Solid(qRgb(255, 255, 255))));
     QVERIFY(LevelsAll(0));
     SetBars(0, 0, 0, 0);
     PaintCapture(0);  // black from now on
     Form1->Def->Click();
-    QVERIFY(LevelsAll(4));  // at once, before any event is processed
+    QVERIFY(LevelsAll(4));  // at once, before any tick
     QCOMPARE(RgbAt(Shown(), 300, 60), QRgb(0));
     QCOMPARE(Form1->TBar1->Position(), 150);
     QCOMPARE(Form1->TBar4->Position(), 600);
     // The bars moved, so the timer repeats the same computation once.
     QVERIFY(Form1->Timer->Enabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer->Enabled(), 5000);
+    clock.Advance(200);
+    QVERIFY(!Form1->Timer->Enabled());
     QVERIFY(LevelsAll(4));
     // Already at the defaults: recomputes once, at once, and starts no timer.
     PaintCapture(255);
@@ -360,35 +365,33 @@ class OpenTest : public QObject {
   }
 
   void barsRecomputeOnce200msAfterTheLastChange() {
-    SetBars(150, 300, 450, 600);
-    OpenThroughMenu(Picture(QStringLiteral("white2.bmp"), 120, 80, Solid(qRgb(255, 255, 255))));
+    vcl::testing::ManualTimers clock;
+    OpenThroughMenu(Picture(QStringLiteral("white.bmp"), 120, 80, Solid(qRgb(255, 255, 255))));
     QVERIFY(LevelsAll(0));
     PaintCapture(0);
-    QElapsedTimer sinceLast;
-    // A few changes, each less than 200 ms after the one before.
+    // A few changes, each 199 ms after the one before: no recompute yet.
     for (int step = 0; step < 3; ++step) {
       Form1->TBar2->SetPosition(310 + step);
-      sinceLast.start();
-      QTest::qWait(100);
-      if (sinceLast.elapsed() < 190) QVERIFY2(LevelsAll(0), "recomputed before 200 ms had passed");
+      clock.Advance(199);
+      QVERIFY2(LevelsAll(0), "recomputed before 200 ms had passed");
     }
-    QCOMPARE(Form1->Timer->Interval(), 200);
-    QTRY_VERIFY_WITH_TIMEOUT(LevelsAll(4), 5000);
-    QVERIFY(sinceLast.elapsed() >= 200);
+    clock.Advance(1);
+    QVERIFY(LevelsAll(4));
     QCOMPARE(RgbAt(Shown(), 300, 60), QRgb(0));
     QVERIFY(!Form1->Timer->Enabled());
     // One recompute only: a later change of the capture stays unseen.
     PaintCapture(255);
-    QTest::qWait(400);
+    clock.Advance(1000);
     QVERIFY(LevelsAll(4));
   }
 
   // ---- The BMP corpus -----------------------------------------------------------------------
 
   void corpus_data() {
+    QUORVANE_REQUIRE_CORPUS();
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("good");
-    const QString root = QStringLiteral(QUORVANE_SHARED_DIR "/bmpsuite");
+    const QString root = corpus::Dir();
     for (const char* folder : {"g", "b", "q"}) {
       const QDir dir(root + QLatin1Char('/') + QLatin1String(folder));
       for (const QString& file : dir.entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name))

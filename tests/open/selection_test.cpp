@@ -72,7 +72,8 @@ class SelectionTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { vcl::testing::ClearMessages(); }
+  void init() { StartTool(); }
+  void cleanup() { StopTool(); }
 
   // ---- Dragging, moving and the crop --------------------------------------------------
 

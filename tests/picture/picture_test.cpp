@@ -6,15 +6,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/corpus.h"
+
 using picture::Format;
 using picture::LoadPicture;
 
 namespace {
 
-const QString kSuite = QStringLiteral(QUORVANE_SHARED_DIR "/bmpsuite");
+QString Corpus(const QString& file) {
+  return corpus::Dir() + "/" + file;
+}
 
 QStringList BmpFiles(const QString& folder) {
-  return QDir(kSuite + "/" + folder).entryList({"*.bmp"}, QDir::Files, QDir::Name);
+  return QDir(Corpus(folder)).entryList({"*.bmp"}, QDir::Files, QDir::Name);
 }
 
 // Largest difference of any channel between two RGB888 images of one size.
@@ -34,19 +38,35 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
   QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// The 54-byte header of a 24-bit BMP of width x height whose file claims
+// fileBytes bytes; the pixel data that should follow is not included.
+QByteArray BmpHeader(quint32 width, quint32 height, quint32 fileBytes) {
+  QByteArray b(54, '\0');
+  auto put32 = [&](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, fileBytes);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  b[26] = 1;
+  b[28] = 24;
+  return b;
+}
+
 }  // namespace
 
 class PictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
-  void goodFilesDecode_data();
-  void goodFilesDecode();
-  void matchesReferenceRendering_data();
-  void matchesReferenceRendering();
-  void badAndQuestionableFilesNeverCrash_data();
-  void badAndQuestionableFilesNeverCrash();
+  void goodFilesMatchTheirRendering_data();
+  void goodFilesMatchTheirRendering();
+  void badAndQuestionableFiles_data();
+  void badAndQuestionableFiles();
   void namedMessages_data();
   void namedMessages();
   void absurdSizeRefusedBeforeDecoding();
@@ -58,83 +78,90 @@ class PictureTest : public QObject {
   QTemporaryDir temp_;
 };
 
-void PictureTest::initTestCase() {
-  // Without the corpus every data-driven case below would have no rows.
-  QVERIFY2(QDir(kSuite).exists(), qPrintable("BMP corpus not found at " + kSuite));
-}
-
-void PictureTest::goodFilesDecode_data() {
-  QTest::addColumn<QString>("name");
-  const QStringList files = BmpFiles("g");
-  QVERIFY(files.size() >= 20);
-  for (const QString& f : files) QTest::newRow(qPrintable(f)) << f;
-}
-
-void PictureTest::goodFilesDecode() {
-  QFETCH(QString, name);
-  QImage image;
-  QString error;
-  QVERIFY2(LoadPicture(kSuite + "/g/" + name, Format::BmpOnly, image, error), qPrintable(error));
-  QCOMPARE(image.format(), QImage::Format_RGB888);
-  QVERIFY(!image.isNull());
-  const QString reference = kSuite + "/reference/" + QFileInfo(name).completeBaseName() + ".png";
-  if (QFile::exists(reference)) QCOMPARE(image.size(), QImage(reference).size());
-}
-
-// A few renderings are compared pixel by pixel; 16-bit colour may round a
+// Every good file, against the rendering it should give: its own, or that of
+// a file with the same picture stored another way. 16-bit colour may round a
 // little differently from the reference.
-void PictureTest::matchesReferenceRendering_data() {
+void PictureTest::goodFilesMatchTheirRendering_data() {
+  QUORVANE_REQUIRE_CORPUS();
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("reference");
   QTest::addColumn<int>("tolerance");
-  QTest::newRow("24-bit") << "rgb24.bmp"
-                          << "rgb24.png" << 0;
-  QTest::newRow("8-bit palette") << "pal8.bmp"
-                                 << "pal8.png" << 0;
-  QTest::newRow("top-down") << "pal8topdown.bmp"
-                            << "pal8.png" << 0;
-  QTest::newRow("RLE8") << "pal8rle.bmp"
-                        << "pal8.png" << 0;
-  QTest::newRow("OS/2 header") << "pal8os2.bmp"
-                               << "pal8.png" << 0;
-  QTest::newRow("1-bit") << "pal1.bmp"
-                         << "pal1.png" << 0;
-  QTest::newRow("16-bit 565") << "rgb16-565.bmp"
-                              << "rgb16-565.png" << 8;
-  QTest::newRow("32-bit") << "rgb32.bmp"
-                          << "rgb24.png" << 0;
+  const struct {
+    const char* name;
+    const char* reference;
+    int tolerance;
+  } rows[] = {
+      {"pal1.bmp", "pal1.png", 0},           {"pal1bg.bmp", "pal1bg.png", 0},
+      {"pal1wb.bmp", "pal1.png", 0},         {"pal4.bmp", "pal4.png", 0},
+      {"pal4gs.bmp", "pal4gs.png", 0},       {"pal4rle.bmp", "pal4.png", 0},
+      {"pal8-0.bmp", "pal8.png", 0},         {"pal8.bmp", "pal8.png", 0},
+      {"pal8gs.bmp", "pal8gs.png", 0},       {"pal8nonsquare.bmp", "pal8nonsquare-e.png", 0},
+      {"pal8os2.bmp", "pal8.png", 0},        {"pal8rle.bmp", "pal8.png", 0},
+      {"pal8topdown.bmp", "pal8.png", 0},    {"pal8v4.bmp", "pal8.png", 0},
+      {"pal8v5.bmp", "pal8.png", 0},         {"pal8w124.bmp", "pal8w124.png", 0},
+      {"pal8w125.bmp", "pal8w125.png", 0},   {"pal8w126.bmp", "pal8w126.png", 0},
+      {"rgb16-565.bmp", "rgb16-565.png", 8}, {"rgb16-565pal.bmp", "rgb16-565.png", 8},
+      {"rgb16.bmp", "rgb16.png", 8},         {"rgb16bfdef.bmp", "rgb16.png", 8},
+      {"rgb24.bmp", "rgb24.png", 0},         {"rgb24pal.bmp", "rgb24.png", 0},
+      {"rgb32.bmp", "rgb24.png", 0},         {"rgb32bf.bmp", "rgb24.png", 0},
+      {"rgb32bfdef.bmp", "rgb24.png", 0},
+  };
+  QStringList listed;
+  for (const auto& r : rows) {
+    QTest::newRow(r.name) << QString(r.name) << QString(r.reference) << r.tolerance;
+    listed << r.name;
+  }
+  // A good file added to the corpus gets a row too.
+  QCOMPARE(BmpFiles("g"), listed);
 }
 
-void PictureTest::matchesReferenceRendering() {
+void PictureTest::goodFilesMatchTheirRendering() {
   QFETCH(QString, name);
   QFETCH(QString, reference);
   QFETCH(int, tolerance);
   QImage image;
   QString error;
-  QVERIFY2(LoadPicture(kSuite + "/g/" + name, Format::BmpOnly, image, error), qPrintable(error));
+  QVERIFY2(LoadPicture(Corpus("g/" + name), Format::BmpOnly, image, error), qPrintable(error));
+  QCOMPARE(image.format(), QImage::Format_RGB888);
   const QImage expected =
-      QImage(kSuite + "/reference/" + reference).convertToFormat(QImage::Format_RGB888);
+      QImage(Corpus("reference/" + reference)).convertToFormat(QImage::Format_RGB888);
+  QVERIFY(!expected.isNull());
   QCOMPARE(image.size(), expected.size());
   QVERIFY(MaxChannelDifference(image, expected) <= tolerance);
 }
 
-void PictureTest::badAndQuestionableFilesNeverCrash_data() {
+// What becomes of each bad and questionable file: refused with a message, or
+// decoded harmlessly; never a crash. The table names the refused ones, so a
+// change of the decoder shows here.
+void PictureTest::badAndQuestionableFiles_data() {
+  QUORVANE_REQUIRE_CORPUS();
   QTest::addColumn<QString>("path");
+  QTest::addColumn<bool>("decodes");
+  const QStringList refused = {
+      "b/badbitcount.bmp", "b/badheadersize.bmp", "b/badpalettesize.bmp", "b/badplanes.bmp",
+      "b/badwidth.bmp",    "b/reallybig.bmp",     "b/shortfile.bmp",      "q/pal1huffmsb.bmp",
+      "q/pal2.bmp",        "q/pal2color.bmp",     "q/pal8os2v2-16.bmp",   "q/pal8oversizepal.bmp",
+      "q/rgb24jpeg.bmp",   "q/rgb24png.bmp",      "q/rgb24rle24.bmp",     "q/rgb32h52.bmp",
+      "q/rgba32abf.bmp",   "q/rgba32h56.bmp",     "q/rgba64.bmp",
+  };
   for (const QString folder : {"b", "q"}) {
     const QStringList files = BmpFiles(folder);
     QVERIFY(!files.isEmpty());
     for (const QString& f : files) {
       const QString path = folder + "/" + f;
-      QTest::newRow(qPrintable(path)) << kSuite + "/" + path;
+      QTest::newRow(qPrintable(path)) << Corpus(path) << !refused.contains(path);
     }
   }
 }
 
-void PictureTest::badAndQuestionableFilesNeverCrash() {
+void PictureTest::badAndQuestionableFiles() {
   QFETCH(QString, path);
+  QFETCH(bool, decodes);
   QImage image;
   QString error;
-  if (LoadPicture(path, Format::BmpOnly, image, error)) {
+  const bool ok = LoadPicture(path, Format::BmpOnly, image, error);
+  QVERIFY2(ok == decodes, qPrintable(ok ? QStringLiteral("decoded") : "refused: " + error));
+  if (ok) {
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QVERIFY(!image.isNull());
   } else {
@@ -154,6 +181,9 @@ void PictureTest::namedMessages_data() {
   const QString bmpOnlyHead = temp_.filePath("head.bmp");
   WriteBytes(bmpOnlyHead, "BM\x10\x00\x00\x00");
   const QString missing = temp_.filePath("missing.bmp");
+  // A 96x64 picture of which only the header arrived.
+  const QString shortFile = temp_.filePath("short.bmp");
+  WriteBytes(shortFile, BmpHeader(96, 64, 54 + 96 * 3 * 64));
 
   QTest::addColumn<QString>("path");
   QTest::addColumn<int>("format");
@@ -168,8 +198,7 @@ void PictureTest::namedMessages_data() {
   QTest::newRow("signature only") << bmpOnlyHead << bmp << "Bitmap image is not valid";
   QTest::newRow("text, any format") << text << any << "The picture format is not supported";
   QTest::newRow("short file")
-      << kSuite + "/b/shortfile.bmp" << bmp
-      << "Bitmap image is not valid: the file is shorter than its picture data";
+      << shortFile << bmp << "Bitmap image is not valid: the file is shorter than its picture data";
 }
 
 void PictureTest::namedMessages() {
@@ -185,9 +214,11 @@ void PictureTest::namedMessages() {
 // The header claims 3,000,000 x 2,000,000 pixels: the message names the
 // claimed size, which only the header check knows, so nothing was decoded.
 void PictureTest::absurdSizeRefusedBeforeDecoding() {
+  const QString big = temp_.filePath("big.bmp");
+  WriteBytes(big, BmpHeader(3'000'000, 2'000'000, 54));
   QImage image;
   QString error;
-  QVERIFY(!LoadPicture(kSuite + "/b/reallybig.bmp", Format::BmpOnly, image, error));
+  QVERIFY(!LoadPicture(big, Format::BmpOnly, image, error));
   QCOMPARE(error, "The picture is too large to load (3000000x2000000 pixels)");
 
   // The same for another format, through the reader's own size.
@@ -218,7 +249,9 @@ void PictureTest::anyReadableDecodesPngOverWhite() {
   QCOMPARE(image.pixel(119, 79), qRgb(255, 255, 255));
 
   // A BMP still decodes when any format is allowed.
-  QVERIFY(LoadPicture(kSuite + "/g/rgb24.bmp", Format::AnyReadable, image, error));
+  const QString bmp = temp_.filePath("plain.bmp");
+  QVERIFY(QImage(127, 64, QImage::Format_RGB32).save(bmp, "BMP"));
+  QVERIFY(LoadPicture(bmp, Format::AnyReadable, image, error));
   QCOMPARE(image.size(), QSize(127, 64));
 }
 
@@ -233,8 +266,9 @@ void PictureTest::failureLeavesImageUnchanged() {
 
 // A part of a decoded picture comes out as the same pixels LoadPicture gives.
 void PictureTest::flattensOnlyThePartAsked() {
+  QUORVANE_REQUIRE_CORPUS();
   for (const QString name : {"rgb24.bmp", "pal4.bmp", "rgb16-565.bmp"}) {
-    const QString path = kSuite + "/g/" + name;
+    const QString path = Corpus("g/" + name);
     QImage decoded, whole;
     QString error;
     QVERIFY(picture::DecodePicture(path, Format::BmpOnly, decoded, error));

@@ -56,7 +56,7 @@ class AboutTest : public QObject {
   void init() { vcl::testing::ClearMessages(); }
   void cleanup() { vcl::SetUrlOpener({}); }
 
-  // Runs first: the first showing is at the designed place.
+  // The first showing is at the designed place, the next where it was left.
   void firstShownAtItsPlaceAndShownAgainWhereItWas() {
     vcl::TForm* const first = Form3;
     QPoint firstPlace, secondPlace;

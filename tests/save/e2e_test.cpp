@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::uint64_t kSecond = 6'000'000;  // T-states at 6 MHz
 
+// The clock second every save here runs in.
+constexpr std::time_t kSaveSecond = 1'234'567'890;
+
 // The grey of each level, well inside the default thresholds' bands.
 constexpr int kGreyOfLevel[5] = {230, 175, 125, 75, 20};
 
@@ -52,13 +55,9 @@ bool OpenWithDefaultSelection(const QString& path) {
   return driver.ran() && Form1->ImageLoaded;
 }
 
-// Saves to path; returns the clock second the save ran in, or -1 when the
-// clock ticked over during it (the seed is then not known).
-std::time_t SaveNoting(const QString& path) {
-  const std::time_t before = std::time(nullptr);
+void SaveAs(const QString& path) {
   vcl::testing::SetNextFileName(path);
   Form1->Save1->Click();
-  return std::time(nullptr) == before ? before : -1;
 }
 
 ti83::RunResult RunOnModel(const QString& path, const ti83::RunOptions& options,
@@ -74,7 +73,11 @@ class EndToEnd : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { vcl::testing::ClearMessages(); }
+  // Each test opens its own picture; saves seed their planes with this second.
+  void init() {
+    vcl::testing::ClearMessages();
+    Form1->SeedClock = [] { return kSaveSecond; };
+  }
 
   void openSaveRunAndCompare() {
     const QString dir = NewDir();
@@ -87,9 +90,7 @@ class EndToEnd : public QObject {
     Form1->RB1->SetChecked(true);
     Form1->Time->SetPosition(1);
     const QString saved = dir + QStringLiteral("/bands.83p");
-    std::time_t second = -1;
-    for (int attempt = 0; attempt < 5 && second < 0; ++attempt) second = SaveNoting(saved);
-    QVERIFY(second >= 0);
+    SaveAs(saved);
     QVERIFY(vcl::testing::Messages().empty());
 
     const QByteArray file = ReadFile(saved);
@@ -126,7 +127,7 @@ class EndToEnd : public QObject {
     QProcess convert;
     convert.start(QStringLiteral(QUORVANE_CONVERT),
                   {QStringLiteral("--name"), QStringLiteral("BANDS"), QStringLiteral("--seconds"),
-                   QStringLiteral("1"), QStringLiteral("--seed"), QString::number(second),
+                   QStringLiteral("1"), QStringLiteral("--seed"), QString::number(kSaveSecond),
                    QStringLiteral("-o"), converted, dir + QStringLiteral("/bands.bmp")});
     QVERIFY(convert.waitForFinished(60000));
     QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
@@ -136,15 +137,13 @@ class EndToEnd : public QObject {
   // With the key ending and Clear chosen after a save with Enter, the program
   // ignores Enter and ends at Clear.
   void keyEndingRunsToTheChosenKey() {
-    QVERIFY(Form1->ImageLoaded);
     const QString dir = NewDir();
+    QVERIFY(OpenWithDefaultSelection(WriteBandPicture(dir)));
     Form1->RB2->SetChecked(true);
     Form1->RBP1->SetChecked(true);
-    vcl::testing::SetNextFileName(dir + QStringLiteral("/enter.83p"));
-    Form1->Save1->Click();
+    SaveAs(dir + QStringLiteral("/enter.83p"));
     Form1->RBP2->SetChecked(true);
-    vcl::testing::SetNextFileName(dir + QStringLiteral("/clear.83p"));
-    Form1->Save1->Click();
+    SaveAs(dir + QStringLiteral("/clear.83p"));
     QVERIFY(vcl::testing::Messages().empty());
 
     ti83::RunOptions options;

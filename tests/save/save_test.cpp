@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "main/form1.h"
 #include "tests/save/save_support.h"
@@ -22,6 +23,22 @@ namespace {
 void FillLevels(calcfile::LevelGrid& levels) {
   for (int y = 0; y < calcfile::kScreenHeight; ++y)
     for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = (x + 2 * y) % 5;
+}
+
+// Greys well inside the bands of the default thresholds, level 0 to 4.
+constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
+
+// Puts a captured picture into the main window as File > Open leaves it: the
+// capture holds 2x2 blocks of the greys of `levels`, the bars are at their
+// defaults, and the window grades and previews it itself.
+bool ShowPicture(const calcfile::LevelGrid& levels) {
+  for (int y = 0; y < calcfile::kCaptureHeight; ++y)
+    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
+      std::memset(Form1->RgbPixels[y][x], kGreyOfLevel[levels[y / 2][x / 2]], 3);
+  Form1->Captured = true;
+  Form1->Def->Click();
+  Form1->ImageLoaded = true;
+  return std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
 }
 
 QByteArray TemplateBytes() {
@@ -51,14 +68,20 @@ class SaveTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Each test starts with the picture shown, the name "PIC", the time ending
+  // of 10 seconds and a clock that stands still.
   void init() {
+    FillLevels(levels_);
+    QVERIFY(ShowPicture(levels_));
+    Form1->Edit1->SetText(QStringLiteral("PIC"));
+    ChooseTime(10);
+    Form1->SeedClock = [] { return std::time_t(1'700'000'000); };
     vcl::testing::ClearMessages();
     vcl::testing::ClearFileDialogs();
   }
 
-  // Runs first: no picture has been opened yet.
   void refusedBeforeAnyPicture() {
-    QVERIFY(!Form1->ImageLoaded);
+    Form1->ImageLoaded = false;  // as the tool starts
     const QByteArray before = TemplateBytes();
     Form1->Save1->Click();
     QCOMPARE(Messages().size(), 1u);
@@ -66,13 +89,6 @@ class SaveTest : public QObject {
     QCOMPARE(Messages()[0].caption, QStringLiteral("Error"));
     QVERIFY(vcl::testing::FileDialogs().empty());
     QCOMPARE(TemplateBytes(), before);
-  }
-
-  // From here on the state holds a converted picture.
-  void pictureLoaded() {
-    FillLevels(Form1->Levels);
-    Form1->ImageLoaded = true;
-    Form1->Edit1->SetText(QStringLiteral("PIC"));
   }
 
   void cancelTouchesNothing() {
@@ -97,7 +113,7 @@ class SaveTest : public QObject {
     QVERIFY(Messages().empty());
     QCOMPARE(Entries(dir), QStringList{QStringLiteral("pic.83p")});
     const QByteArray file = ReadFile(dir + QStringLiteral("/pic.83p"));
-    const QString wrong = CheckProgramFile(file, {&Form1->Levels, "PIC"});
+    const QString wrong = CheckProgramFile(file, {&levels_, "PIC"});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // The planes written are the ones the window keeps.
     calcfile::PlaneSet planes;
@@ -113,7 +129,7 @@ class SaveTest : public QObject {
     WriteFile(path, QByteArray(10000, 'x'));
     SaveAs(path);
     QVERIFY(Messages().empty());
-    const QString wrong = CheckProgramFile(ReadFile(path), {&Form1->Levels, "PIC"});
+    const QString wrong = CheckProgramFile(ReadFile(path), {&levels_, "PIC"});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
@@ -138,19 +154,41 @@ class SaveTest : public QObject {
     QCOMPARE(TemplateBytes(), before);
   }
 
-  void twoSavesInOneSecondAreIdentical() {
+  // The planes are drawn from the clock in whole seconds: two saves in one
+  // second are identical, a save in the next second differs.
+  void seedIsTheClockSecond() {
     const QString dir = NewDir();
-    const QString a = dir + QStringLiteral("/a.83p"), b = dir + QStringLiteral("/b.83p");
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::time_t before = std::time(nullptr);
-      SaveAs(a);
-      SaveAs(b);
-      if (std::time(nullptr) == before) break;  // else the clock ticked over: again
-    }
+    const QString a = dir + QStringLiteral("/a.83p"), b = dir + QStringLiteral("/b.83p"),
+                  c = dir + QStringLiteral("/c.83p");
+    Form1->SeedClock = [] { return std::time_t(1000); };
+    SaveAs(a);
+    SaveAs(b);
+    Form1->SeedClock = [] { return std::time_t(1001); };
+    SaveAs(c);
     QVERIFY(Messages().empty());
     const QByteArray first = ReadFile(a);
-    QCOMPARE(first.size(), qsizetype(calcfile::kFileSize));
+    const QString wrong = CheckProgramFile(first, {&levels_, "PIC"});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY(first == ReadFile(b));
+    QVERIFY(first != ReadFile(c));
+    calcfile::PlaneSet saved, drawn;
+    QVERIFY(DecodePlanes(first, saved));
+    calcfile::PlaneRandom random(1000);
+    calcfile::BuildPlanes(levels_, random, drawn);
+    QVERIFY(std::memcmp(saved, drawn, sizeof saved) == 0);
+  }
+
+  // The file is graded with the bars as they stand, like the preview.
+  void barsDecideTheLevelsSaved() {
+    const QString path = NewDir() + QStringLiteral("/bars.83p");
+    // Every grey below 767: all black.
+    for (vcl::TTrackBar* bar : {Form1->TBar1, Form1->TBar2, Form1->TBar3, Form1->TBar4})
+      bar->SetPosition(767);
+    SaveAs(path);
+    calcfile::LevelGrid black;
+    std::memset(black, 4, sizeof black);
+    const QString wrong = CheckProgramFile(ReadFile(path), {&black, "PIC"});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
   // Saves in a row, each patching the template the one before left: the
@@ -182,7 +220,7 @@ class SaveTest : public QObject {
       const QString path = dir + QStringLiteral("/end.83p");
       SaveAs(path);
       const QByteArray file = ReadFile(path);
-      const QString wrong = CheckProgramFile(file, {&Form1->Levels, "PIC"});
+      const QString wrong = CheckProgramFile(file, {&levels_, "PIC"});
       QVERIFY2(wrong.isEmpty(), qPrintable(step.what + QStringLiteral(": ") + wrong));
       QVERIFY2(file.mid(6555, 5) == step.flagAndCount, step.what);
       QVERIFY2((file[6560] == '1') == step.enterFlag, step.what);
@@ -237,6 +275,8 @@ class SaveTest : public QObject {
   }
 
  private:
+  calcfile::LevelGrid levels_ = {};
+
   static void ExpectWriteError() {
     QCOMPARE(Messages().size(), 1u);
     QCOMPARE(Messages()[0].text, QStringLiteral("Error writing file"));

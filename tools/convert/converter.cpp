@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "calcfile/pipeline.h"
 #include "picture.h"
 
 namespace convert {
@@ -57,15 +58,22 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
     return false;
   }
 
-  calcfile::LevelGrid levels;
-  RegionLevels(image, region, options.thresholds, levels);
+  // Only the region is flattened, so a small crop of a large picture is cheap.
+  const QImage rgb =
+      picture::FlattenToRgb888(image, QRect(region.x, region.y, region.width, region.height));
 
   // Each save starts from the template as loaded, as a fresh run of the tool.
   calcfile::ProgramTemplate tpl = loaded;
+  calcfile::LevelGrid levels;
   calcfile::PlaneSet planes;
   const std::uint32_t seed =
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  if (!calcfile::FillProgram(levels, seed, options.settings, tpl, planes)) {
+  // The region was checked above and the options on parsing, so nothing is
+  // refused here but settings beyond the calculator's limits.
+  if (!calcfile::MakeProgram(
+          {rgb.constBits(), rgb.width(), rgb.height(), std::size_t(rgb.bytesPerLine())},
+          {0, 0, rgb.width(), rgb.height()}, options.thresholds, options.settings, seed, tpl,
+          levels, planes)) {
     Report(picturePath, "the settings lie outside the calculator's limits");
     return false;
   }
@@ -118,18 +126,6 @@ bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& mess
     messages << "Too large Image (max 700x550)";
   if (h < picture::kMinHeight || w < picture::kMinWidth) messages << "Too small Image (min 96x64)";
   return messages.isEmpty();
-}
-
-void RegionLevels(const QImage& decoded, const Region& region, const int thresholds[4],
-                  calcfile::LevelGrid& levels) {
-  // Only the region is flattened, so a small crop of a large picture is cheap.
-  const QImage rgb =
-      picture::FlattenToRgb888(decoded, QRect(region.x, region.y, region.width, region.height));
-  calcfile::RgbCapture capture;
-  calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                             std::size_t(rgb.bytesPerLine()), capture);
-  // Options are checked on parsing, so the thresholds are in range here.
-  calcfile::ComputeLevels(capture, thresholds, levels);
 }
 
 QImage PreviewImage(const calcfile::LevelGrid& levels) {

@@ -22,11 +22,6 @@ QString FindTemplate(const QString& given, const calcfile::Calculator& calculato
 // size messages may apply).
 bool LoadAcceptedPicture(const QString& path, QImage& decoded, QStringList& messages);
 
-// The 96x64 levels of a region (inside the picture) of a decoded picture: the
-// region in RGB888 stretched to 192x128, then graded by the thresholds.
-void RegionLevels(const QImage& decoded, const Region& region, const int thresholds[4],
-                  calcfile::LevelGrid& levels);
-
 // The 192x128 grey preview, each level cell a 2x2 square of its palette grey.
 QImage PreviewImage(const calcfile::LevelGrid& levels);
 
