@@ -18,9 +18,19 @@ namespace {
 
 const calcfile::Calculator& kPlus = calcfile::kTi83Plus;
 
-void FillLevels(calcfile::LevelGrid& levels) {
-  for (int y = 0; y < calcfile::kScreenHeight; ++y)
-    for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = (3 * x + y) % 5;
+// Greys well inside the bands of the default thresholds, level 0 to 4.
+constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
+
+// Shows a captured picture of level (3x + y) mod 5 as File > Open leaves it,
+// with the bars at their defaults; true when the window graded it so.
+bool ShowPicture() {
+  for (int y = 0; y < calcfile::kCaptureHeight; ++y)
+    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
+      std::memset(Form1->RgbPixels[y][x], kGreyOfLevel[(3 * (x / 2) + y / 2) % 5], 3);
+  Form1->Captured = true;
+  Form1->Def->Click();
+  Form1->ImageLoaded = true;
+  return Form1->Levels[0][1] == 3 && Form1->Levels[1][0] == 1;
 }
 
 // Checks a .8xp file: size, signature, the entry's header, the compiled
@@ -54,13 +64,13 @@ class SavePlusTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    FillLevels(Form1->Levels);
-    Form1->ImageLoaded = true;
-    Form1->Edit1->SetText(QStringLiteral("PIC"));
-  }
-
+  // Each test starts with the picture shown, the name "PIC", the time ending
+  // of 10 seconds and the dialog's first filter.
   void init() {
+    QVERIFY(ShowPicture());
+    Form1->Edit1->SetText(QStringLiteral("PIC"));
+    Form1->RB1->SetChecked(true);
+    Form1->Time->SetPosition(10);
     vcl::testing::ClearMessages();
     vcl::testing::ClearFileDialogs();
     // The dialog shows the filter chosen last; each test starts from the first.
@@ -143,7 +153,8 @@ class SavePlusTest : public QObject {
   // both within one second.
   void theTemplatesKeepTheirOwnEndings() {
     const QString dir = NewDir();
-    Form1->RB1->SetChecked(true);
+    vcl::testing::SetNextFileName(dir + "/ten.83p");  // 10 s into the TI-83 template
+    Form1->Save1->Click();
     Form1->Time->SetPosition(60);
     vcl::testing::SetNextFileName(dir + "/a.8xp");
     Form1->Save1->Click();
@@ -157,7 +168,7 @@ class SavePlusTest : public QObject {
     const QByteArray a = ReadFile(dir + "/a.8xp"), c = ReadFile(dir + "/c.8xp");
     QCOMPARE(a.mid(int(kPlus.endingFlagOffset), 4), QByteArray("\x01\xB0\x04\x00", 4));
     QCOMPARE(c.mid(int(kPlus.endingFlagOffset), 4), QByteArray("\x00\xB0\x04\x01", 4));
-    // The TI-83 template still holds the 10 s of the earlier .83p saves.
+    // The TI-83 template still holds the 10 s of its own earlier save.
     QCOMPARE(ReadFile(dir + "/b.83p").mid(6555, 6), QByteArray("000C81"));
     QVERIFY2(CheckPlusFile(c, "PIC").isEmpty(), qPrintable(CheckPlusFile(c, "PIC")));
   }
