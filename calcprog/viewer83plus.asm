@@ -2,8 +2,8 @@
 ; TI-84 Plus and TI-84 Plus Silver Edition, run with Asm(prgmNAME.
 ;
 ; The file holds the tokens BB 6D, then this code: the OS copies it to
-; userMem (9D95h) and calls it (TI-83 Plus developer guide, "Running
-; assembly programs"). The four picture planes (768 bytes each: 12 bytes a
+; userMem (9D95h) and calls it (TI-83 Plus developer guide; the file's
+; layout as in the TI-83+ Link Protocol Guide v1.1, "File formats"). The four picture planes (768 bytes each: 12 bytes a
 ; row, 64 rows, leftmost pixel in bit 7, set bit dark) follow the code, then
 ; the ending settings that the desktop tool patches:
 ;
