@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calcfile/calculator.h"
+
 namespace calcfile {
 
 // ---- Picture geometry -------------------------------------------------------
@@ -49,8 +51,8 @@ void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_
 
 // Reduces a capture to 96x64 levels: 2x2 sums of R+G+B, divided by 4 with
 // truncation, then the first of b<T1 -> 4, b<T2 -> 3, b<T3 -> 2, b<T4 -> 1,
-// else 0.
-void ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels);
+// else 0. Thresholds outside 0..767 are refused: false, levels unchanged.
+bool ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels);
 
 // ---- Bit planes --------------------------------------------------------------
 
@@ -68,60 +70,66 @@ void BuildPlanes(const LevelGrid& levels, PlaneRandom& random, PlaneSet& planes)
 // Writes value as two upper-case hexadecimal digits, high digit first.
 void WriteHexByte(std::uint8_t value, char* out);
 
-// ---- Program names --------------------------------------------------------------
-
-inline constexpr int kMaxNameLength = 8;
-
-// 1 to 8 characters, the first A-Z, the rest A-Z or 0-9.
-bool IsValidProgramName(std::string_view name);
-
 // ---- The program file ---------------------------------------------------------------
 
-inline constexpr std::size_t kFileSize = 6573;
-inline constexpr std::size_t kNameOffset = 60;
-inline constexpr std::size_t kPictureOffset = 408;
-inline constexpr std::size_t kPictureRegionLength = 1536;  // one plane as hex text
-inline constexpr std::size_t kEndingFlagOffset = 6555;
-inline constexpr std::size_t kTimeCountOffset = 6556;
-inline constexpr std::size_t kKeyFlagOffset = 6560;
-inline constexpr std::size_t kChecksumFirst = 55;
-inline constexpr std::size_t kChecksumLast = 6570;
-inline constexpr std::size_t kChecksumOffset = 6571;
-inline constexpr int kCountsPerSecond = 20;
+// The TI-83's layout under the names the desktop tool has always used.
+inline constexpr std::size_t kFileSize = kTi83.fileSize;
+inline constexpr std::size_t kPictureOffset = kTi83.pictureOffset();
+inline constexpr std::size_t kPictureRegionLength = kTi83.planeLength();  // one plane as hex text
+inline constexpr std::size_t kEndingFlagOffset = kTi83.endingFlagOffset;
+inline constexpr std::size_t kTimeCountOffset = kTi83.timeCountOffset;
+inline constexpr std::size_t kKeyFlagOffset = kTi83.keyFlagOffset;
+inline constexpr std::size_t kChecksumLast = kTi83.checksumLast();
+inline constexpr std::size_t kChecksumOffset = kTi83.checksumOffset();
+inline constexpr const std::uint8_t (&kSignature)[kSignatureLength] = kTi83.signature;
 
-// "**TI83**" 1A 0A 00
-inline constexpr std::uint8_t kSignature[11] = {'*', '*', 'T',  'I',  '8', '3',
-                                                '*', '*', 0x1A, 0x0A, 0x00};
-
-// The template image that every save patches in place.
+// The template image that every save patches in place, for one calculator.
+// Only its first calculator->fileSize bytes belong to the file.
 struct ProgramTemplate {
-  std::uint8_t bytes[kFileSize] = {};
+  std::uint8_t bytes[kMaxFileSize] = {};
   // The template's own key flag, kept from load time so that a save with the
-  // Clear key can put it back after a save with Enter wrote "1".
+  // Clear key can put it back after a save with Enter wrote its flag.
   std::uint8_t templateKeyFlag = 0;
+  const Calculator* calculator = &kTi83;
+
+  std::size_t size() const { return calculator->fileSize; }
 };
 
-// Loads and checks a template: exactly kFileSize bytes, starting with the
-// signature. On failure returns false and leaves `tpl` unchanged.
-bool LoadTemplate(const std::string& path, ProgramTemplate& tpl);
+// Loads and checks a template: exactly the calculator's file size, starting
+// with its signature. On failure returns false and leaves `tpl` unchanged.
+bool LoadTemplate(const std::string& path, const Calculator& calculator, ProgramTemplate& tpl);
+bool LoadTemplate(const std::string& path, ProgramTemplate& tpl);  // a TI-83 template
 
 // Checks bytes already in memory the same way (for a template built in code).
-bool IsValidTemplate(const std::uint8_t* data, std::size_t size);
+bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size);
+bool IsValidTemplate(const std::uint8_t* data, std::size_t size);  // a TI-83 template
 
 // Takes a template from bytes in memory with the checks of LoadTemplate,
 // recording its key flag. On failure returns false and leaves `tpl` unchanged.
+bool LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data, std::size_t size,
+                       ProgramTemplate& tpl);
 bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl);
 
+// The limits every calculator's program shares: seconds 0..60, each
+// threshold 0..767. A program made from other values would not show what the
+// settings say (the TI-83 count wraps past 65535).
+bool AreValidThresholds(const Calculator& calculator, const int thresholds[4]);
+bool IsValidSeconds(const Calculator& calculator, int seconds);
+
+// The patches below write the tool's regions of tpl's own calculator.
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl);
 // Copies up to 8 characters of name, padded with zero bytes, to offsets 60..67.
 void WriteName(std::string_view name, ProgramTemplate& tpl);
-// "1" at 6555, then (seconds*20) mod 65536 as four hex digits at 6556..6559.
-void WriteTimeEnding(int seconds, ProgramTemplate& tpl);
-// "0" at 6555; 6560 gets "1" for Enter, or the template's own byte for Clear.
+// The ending flag for the time ending, then the count seconds*20. Refuses
+// seconds outside 0..60: returns false and writes nothing.
+bool WriteTimeEnding(int seconds, ProgramTemplate& tpl);
+// The ending flag for a key; the key flag gets Enter's value for Enter, or
+// the template's own byte for Clear.
 void WriteKeyEnding(bool enterKey, ProgramTemplate& tpl);
-// Sum of bytes 55..6570 modulo 65536.
-std::uint16_t ComputeChecksum(const std::uint8_t* bytes);
-// Stores the checksum at 6571 (low byte) and 6572 (high byte).
+// Sum of the data section's bytes (55 up to the checksum) modulo 65536.
+std::uint16_t ComputeChecksum(const Calculator& calculator, const std::uint8_t* bytes);
+std::uint16_t ComputeChecksum(const std::uint8_t* bytes);  // a TI-83 file
+// Stores the checksum in the file's last two bytes, low byte first.
 void StoreChecksum(ProgramTemplate& tpl);
 
 // Everything a save puts into the template besides the picture.
@@ -133,8 +141,9 @@ struct ProgramSettings {
 };
 
 // The whole patch of a save, in order: seed, planes, picture text, name,
-// ending, checksum. `planes` receives the planes built.
-void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
+// ending, checksum. `planes` receives the planes built. Settings outside the
+// calculator's limits are refused: false, and neither tpl nor planes change.
+bool FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
                  ProgramTemplate& tpl, PlaneSet& planes);
 
 // Writes size bytes to path through a temporary file in the same folder that

@@ -16,15 +16,19 @@
 
 namespace calcfile {
 
-bool LoadTemplate(const std::string& path, ProgramTemplate& tpl) {
+bool LoadTemplate(const std::string& path, const Calculator& calculator, ProgramTemplate& tpl) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  // Ask for one byte more than a template has, so a longer file shows itself.
-  std::uint8_t buffer[kFileSize + 1];
+  // Ask for one byte more than the largest template, so a longer file shows itself.
+  std::uint8_t buffer[kMaxFileSize + 1];
   const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);
-  return !readError && LoadTemplateBytes(buffer, got, tpl);
+  return !readError && LoadTemplateBytes(calculator, buffer, got, tpl);
+}
+
+bool LoadTemplate(const std::string& path, ProgramTemplate& tpl) {
+  return LoadTemplate(path, kTi83, tpl);
 }
 
 namespace {

@@ -27,7 +27,10 @@ void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_
   }
 }
 
-void ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels) {
+bool ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels) {
+  // The bars' range is the same for every calculator.
+  for (int t = 0; t < 4; ++t)
+    if (thresholds[t] < 0 || thresholds[t] > kMaxThreshold) return false;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       int sum = 0;
@@ -47,6 +50,7 @@ void ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& le
       levels[y][x] = level;
     }
   }
+  return true;
 }
 
 }  // namespace calcfile

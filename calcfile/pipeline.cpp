@@ -16,17 +16,20 @@ bool MakeProgram(const RgbPixels& picture, const Region& region, const int thres
   const std::uint8_t* origin = picture.data +
                                static_cast<std::size_t>(region.y) * picture.strideBytes +
                                3 * static_cast<std::size_t>(region.x);
+  // Thresholds and seconds outside the calculator's limits make nothing.
+  if (!AreValidThresholds(*tpl.calculator, thresholds) ||
+      (settings.endByTime && !IsValidSeconds(*tpl.calculator, settings.seconds)))
+    return false;
   RgbCapture capture;
   StretchToCapture(origin, region.width, region.height, picture.strideBytes, capture);
-  MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
-  return true;
+  return MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
 }
 
-void MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
+bool MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
                             const ProgramSettings& settings, std::uint32_t seed,
                             ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
-  ComputeLevels(capture, thresholds, levels);
-  FillProgram(levels, seed, settings, tpl, planes);
+  return ComputeLevels(capture, thresholds, levels) &&
+         FillProgram(levels, seed, settings, tpl, planes);
 }
 
 }  // namespace calcfile

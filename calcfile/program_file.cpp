@@ -1,11 +1,36 @@
-// Patching the program template: picture text, name, ending and checksum.
+// Patching the program template: picture, name, ending and checksum, each in
+// the layout and data form of the template's calculator.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "calcfile/calcfile.h"
 
 namespace calcfile {
+
+namespace {
+
+// The ending flag's and Enter's values in each data form.
+std::uint8_t TimeFlag(DataForm form) {
+  return form == DataForm::HexText ? std::uint8_t{'1'} : std::uint8_t{0x01};
+}
+std::uint8_t KeyFlag(DataForm form) {
+  return form == DataForm::HexText ? std::uint8_t{'0'} : std::uint8_t{0x00};
+}
+std::uint8_t EnterFlag(DataForm form) {
+  return form == DataForm::HexText ? std::uint8_t{'1'} : std::uint8_t{0x01};
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
 
 bool IsValidProgramName(std::string_view name) {
   if (name.empty() || name.size() > static_cast<std::size_t>(kMaxNameLength)) return false;
@@ -15,23 +40,62 @@ bool IsValidProgramName(std::string_view name) {
   return std::all_of(name.begin() + 1, name.end(), [&](char c) { return upper(c) || digit(c); });
 }
 
-bool IsValidTemplate(const std::uint8_t* data, std::size_t size) {
-  return data != nullptr && size == kFileSize &&
-         std::memcmp(data, kSignature, sizeof kSignature) == 0;
+const Calculator* CalculatorById(std::string_view id) {
+  for (const Calculator* c : kCalculators)
+    if (c->id == id) return c;
+  return nullptr;
 }
 
-bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl) {
-  if (!IsValidTemplate(data, size)) return false;
-  std::memcpy(tpl.bytes, data, kFileSize);
-  tpl.templateKeyFlag = tpl.bytes[kKeyFlagOffset];
+const Calculator* CalculatorByExtension(std::string_view extension) {
+  for (const Calculator* c : kCalculators)
+    if (SameLetters(c->extension, extension)) return c;
+  return nullptr;
+}
+
+bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size) {
+  return data != nullptr && size == calculator.fileSize &&
+         std::equal(std::begin(calculator.signature), std::end(calculator.signature), data);
+}
+
+bool IsValidTemplate(const std::uint8_t* data, std::size_t size) {
+  return IsValidTemplate(kTi83, data, size);
+}
+
+bool LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data, std::size_t size,
+                       ProgramTemplate& tpl) {
+  if (!IsValidTemplate(calculator, data, size)) return false;
+  std::memset(tpl.bytes, 0, sizeof tpl.bytes);
+  std::memcpy(tpl.bytes, data, size);
+  tpl.calculator = &calculator;
+  tpl.templateKeyFlag = tpl.bytes[calculator.keyFlagOffset];
   return true;
 }
 
+bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl) {
+  return LoadTemplateBytes(kTi83, data, size, tpl);
+}
+
+bool AreValidThresholds(const Calculator& calculator, const int thresholds[4]) {
+  return std::all_of(thresholds, thresholds + 4,
+                     [&](int t) { return t >= 0 && t <= calculator.maxThreshold; });
+}
+
+bool IsValidSeconds(const Calculator& calculator, int seconds) {
+  return seconds >= 0 && seconds <= calculator.maxSeconds;
+}
+
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl) {
-  char* text = reinterpret_cast<char*>(tpl.bytes + kPictureOffset);
-  for (int k = 0; k < kPlaneCount; ++k)
+  const Calculator& c = *tpl.calculator;
+  std::uint8_t* picture = tpl.bytes + c.pictureOffset();
+  for (int k = 0; k < kPlaneCount; ++k) {
+    std::uint8_t* plane = picture + k * c.planeLength();
+    if (c.form == DataForm::Binary) {
+      std::memcpy(plane, planes[k], kPlaneBytes);
+      continue;
+    }
     for (int i = 0; i < kPlaneBytes; ++i)
-      WriteHexByte(planes[k][i], text + k * kPictureRegionLength + 2 * i);
+      WriteHexByte(planes[k][i], reinterpret_cast<char*>(plane) + 2 * i);
+  }
 }
 
 void WriteName(std::string_view name, ProgramTemplate& tpl) {
@@ -44,36 +108,50 @@ void WriteName(std::string_view name, ProgramTemplate& tpl) {
   std::memcpy(tpl.bytes + kNameOffset, field, sizeof field);
 }
 
-void WriteTimeEnding(int seconds, ProgramTemplate& tpl) {
-  // Unsigned arithmetic gives the count modulo 65536 for any int.
-  const std::uint32_t count = (static_cast<std::uint32_t>(seconds) * kCountsPerSecond) & 0xFFFFu;
-  tpl.bytes[kEndingFlagOffset] = '1';
-  char* digits = reinterpret_cast<char*>(tpl.bytes + kTimeCountOffset);
-  WriteHexByte(static_cast<std::uint8_t>(count >> 8), digits);
-  WriteHexByte(static_cast<std::uint8_t>(count & 0xFF), digits + 2);
+bool WriteTimeEnding(int seconds, ProgramTemplate& tpl) {
+  const Calculator& c = *tpl.calculator;
+  if (!IsValidSeconds(c, seconds)) return false;
+  const auto count = static_cast<std::uint16_t>(seconds * kCountsPerSecond);
+  tpl.bytes[c.endingFlagOffset] = TimeFlag(c.form);
+  std::uint8_t* field = tpl.bytes + c.timeCountOffset;
+  if (c.form == DataForm::HexText) {
+    WriteHexByte(static_cast<std::uint8_t>(count >> 8), reinterpret_cast<char*>(field));
+    WriteHexByte(static_cast<std::uint8_t>(count & 0xFF), reinterpret_cast<char*>(field) + 2);
+  } else {
+    field[0] = static_cast<std::uint8_t>(count & 0xFF);
+    field[1] = static_cast<std::uint8_t>(count >> 8);
+  }
+  return true;
 }
 
 void WriteKeyEnding(bool enterKey, ProgramTemplate& tpl) {
-  tpl.bytes[kEndingFlagOffset] = '0';
+  const Calculator& c = *tpl.calculator;
+  tpl.bytes[c.endingFlagOffset] = KeyFlag(c.form);
   // Clear puts back the template's own flag, so an earlier save with Enter
-  // does not leave its "1" behind.
-  tpl.bytes[kKeyFlagOffset] = enterKey ? std::uint8_t{'1'} : tpl.templateKeyFlag;
+  // does not leave its flag behind.
+  tpl.bytes[c.keyFlagOffset] = enterKey ? EnterFlag(c.form) : tpl.templateKeyFlag;
 }
 
-std::uint16_t ComputeChecksum(const std::uint8_t* bytes) {
+std::uint16_t ComputeChecksum(const Calculator& calculator, const std::uint8_t* bytes) {
   std::uint32_t sum = 0;
-  for (std::size_t n = kChecksumFirst; n <= kChecksumLast; ++n) sum += bytes[n];
+  for (std::size_t n = kChecksumFirst; n <= calculator.checksumLast(); ++n) sum += bytes[n];
   return static_cast<std::uint16_t>(sum & 0xFFFFu);
 }
 
-void StoreChecksum(ProgramTemplate& tpl) {
-  const std::uint16_t sum = ComputeChecksum(tpl.bytes);
-  tpl.bytes[kChecksumOffset] = static_cast<std::uint8_t>(sum & 0xFF);
-  tpl.bytes[kChecksumOffset + 1] = static_cast<std::uint8_t>(sum >> 8);
+std::uint16_t ComputeChecksum(const std::uint8_t* bytes) {
+  return ComputeChecksum(kTi83, bytes);
 }
 
-void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
+void StoreChecksum(ProgramTemplate& tpl) {
+  const Calculator& c = *tpl.calculator;
+  const std::uint16_t sum = ComputeChecksum(c, tpl.bytes);
+  tpl.bytes[c.checksumOffset()] = static_cast<std::uint8_t>(sum & 0xFF);
+  tpl.bytes[c.checksumOffset() + 1] = static_cast<std::uint8_t>(sum >> 8);
+}
+
+bool FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
                  ProgramTemplate& tpl, PlaneSet& planes) {
+  if (settings.endByTime && !IsValidSeconds(*tpl.calculator, settings.seconds)) return false;
   PlaneRandom random(seed);
   BuildPlanes(levels, random, planes);
   WritePictureText(planes, tpl);
@@ -83,6 +161,7 @@ void FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSetti
   else
     WriteKeyEnding(settings.keyEnter, tpl);
   StoreChecksum(tpl);
+  return true;
 }
 
 }  // namespace calcfile

@@ -1,13 +1,22 @@
-// quorvane-pack-template: wraps the assembled viewer into the program template
-// "config.dat", a TI-83 program file of exactly 6573 bytes.
+// quorvane-pack-template: wraps an assembled viewer into a program template,
+// or writes the layout the viewer is assembled against.
 //
-//   quorvane-pack-template CODE.bin OUTPUT
+//   quorvane-pack-template CALCULATOR CODE.bin OUTPUT
+//   quorvane-pack-template --layout CALCULATOR OUTPUT.inc
 //
-// The program is hexadecimal text that `Send(9prgmNAME` decodes to 9327h and
-// runs. Its first 336 characters (168 decoded bytes) hold the viewer code,
-// padded with 00 bytes; the picture text, the ending and the trailer follow at
-// the offsets the desktop tool patches. The build fails here when the code
-// outgrows its room.
+// CALCULATOR is "ti83" or "ti83plus". Every offset, size and address comes
+// from the core's description of the calculator; the viewer includes the
+// generated layout, so the code and the core cannot disagree. The build
+// fails here when the code outgrows its room.
+//
+// TI-83: the program is hexadecimal text that `Send(9prgmNAME` decodes to
+// 9327h and runs. Its first 336 characters (168 decoded bytes) hold the
+// viewer code, padded with 00 bytes; the picture text, the ending and a token
+// trailer follow at the offsets the desktop tool patches.
+//
+// TI-83 Plus family: a compiled program, the tokens BB 6D and then the code,
+// which `Asm(prgmNAME` copies to 9D95h and runs; the planes and the settings
+// follow as plain bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,45 +29,23 @@
 
 namespace {
 
+using calcfile::Calculator;
+using calcfile::DataForm;
 using calcfile::ProgramTemplate;
-
-constexpr std::size_t kCommentOffset = 11;
-constexpr std::size_t kCommentLength = 42;
-constexpr std::size_t kDataSectionLengthOffset = 53;
-constexpr std::size_t kHeaderLengthOffset = 55;
-constexpr std::size_t kDataLengthOffset = 57;
-constexpr std::size_t kTypeOffset = 59;
-constexpr std::size_t kDataLengthAgainOffset = 68;
-constexpr std::size_t kProgramLengthOffset = 70;
-constexpr std::size_t kProgramOffset = 72;
-constexpr std::size_t kTrailerOffset = 6562;
-
-constexpr std::uint8_t kProgramType = 0x05;
-constexpr std::uint16_t kHeaderLength = 11;
-// The data section runs from the header length to the checksum; the variable
-// data is the program length word and the program.
-constexpr std::uint16_t kDataSectionLength = calcfile::kChecksumOffset - kHeaderLengthOffset;
-constexpr std::uint16_t kDataLength = calcfile::kChecksumOffset - kProgramLengthOffset;
-constexpr std::uint16_t kProgramLength = calcfile::kChecksumOffset - kProgramOffset;
-static_assert(kDataSectionLength == 6516 && kDataLength == 6501 && kProgramLength == 6499);
-
-// The code's room: everything before the picture text, two digits a byte.
-constexpr std::size_t kCodeRoom = (calcfile::kPictureOffset - kProgramOffset) / 2;
-static_assert(kCodeRoom == 168);
 
 // Newline, End, newline, "0000", newline, End: decoding stops at the first End.
 constexpr std::uint8_t kTrailer[] = {0x3F, 0xD4, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x3F, 0xD4};
 
-// Template bytes around the tool's regions (6552..6561 apart from what the
-// tool writes). 6552..6553 decode to one spare byte; 6554 with the ending flag
-// at 6555 decodes to 00h (key) or 01h (time); the key flag at 6560 with 6561
-// decodes to 10h for Enter, so the template's own "0" there means Clear.
+// TI-83 template bytes around the tool's regions. The two characters after
+// the picture decode to one spare byte; the digit before the ending flag
+// makes it decode to 00h (key) or 01h (time); the key flag with the digit
+// after it decodes to 10h for Enter, so the template's own "0" means Clear.
 constexpr char kSpareByte[] = "00";
 constexpr char kEndingHighDigit = '0';
-constexpr char kKeyFlag = '0';
 constexpr char kKeyFlagLowDigit = '0';
 
 constexpr char kComment[] = "Quorvane grey picture viewer";
+static_assert(sizeof kComment - 1 <= calcfile::kCommentLength);
 constexpr char kDefaultName[] = "ZPICTURE";
 constexpr int kDefaultSeconds = 10;
 
@@ -71,53 +58,109 @@ bool IsHexDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
+// The address at which the calculator holds the byte of the file at offset.
+std::uint32_t AddressOf(const Calculator& c, std::size_t offset) {
+  return c.loadAddress + static_cast<std::uint32_t>((offset - c.codeOffset()) / c.bytesPerValue());
+}
+
+// The TI-83's text around the tool's regions; returns what is wrong, if anything.
+std::string FillTextProgram(const Calculator& c, ProgramTemplate& tpl) {
+  std::memcpy(tpl.bytes + c.pictureEnd(), kSpareByte, 2);
+  tpl.bytes[c.endingFlagOffset - 1] = kEndingHighDigit;
+  tpl.bytes[c.keyFlagOffset] = '0';
+  tpl.bytes[c.keyFlagOffset + 1] = kKeyFlagLowDigit;
+  const std::size_t trailer = c.keyFlagOffset + 2;
+  if (trailer + sizeof kTrailer != c.checksumOffset())
+    return "the trailer does not end where the checksum starts";
+  std::memcpy(tpl.bytes + trailer, kTrailer, sizeof kTrailer);
+  return {};
+}
+
+// With the settings written: the TI-83 program is whole hex digit pairs up to
+// the trailer.
+std::string CheckText(const Calculator& c, const ProgramTemplate& tpl) {
+  const std::size_t trailer = c.keyFlagOffset + 2;
+  if ((trailer - c.programOffset()) % 2 != 0) return "the program text has an odd length";
+  for (std::size_t n = c.programOffset(); n < trailer; ++n)
+    if (!IsHexDigit(tpl.bytes[n])) return "a non-hex byte at offset " + std::to_string(n);
+  return {};
+}
+
 // Builds the template around `code`. Returns an empty string or what is wrong.
-std::string BuildTemplate(const std::vector<std::uint8_t>& code, ProgramTemplate& tpl) {
+std::string BuildTemplate(const Calculator& c, const std::vector<std::uint8_t>& code,
+                          ProgramTemplate& tpl) {
   if (code.empty()) return "the viewer code is empty";
-  if (code.size() > kCodeRoom)
+  if (code.size() > c.codeRoom)
     return "the viewer code is " + std::to_string(code.size()) + " bytes, but only " +
-           std::to_string(kCodeRoom) + " fit before the picture text";
+           std::to_string(c.codeRoom) + " fit before the picture";
 
   tpl = ProgramTemplate{};
-  std::memcpy(tpl.bytes, calcfile::kSignature, sizeof calcfile::kSignature);
-  std::memcpy(tpl.bytes + kCommentOffset, kComment, sizeof kComment - 1);
-  static_assert(sizeof kComment - 1 <= kCommentLength);
-  PutWord(tpl, kDataSectionLengthOffset, kDataSectionLength);
-  PutWord(tpl, kHeaderLengthOffset, kHeaderLength);
-  PutWord(tpl, kDataLengthOffset, kDataLength);
-  tpl.bytes[kTypeOffset] = kProgramType;
-  PutWord(tpl, kDataLengthAgainOffset, kDataLength);
-  PutWord(tpl, kProgramLengthOffset, kProgramLength);
+  tpl.calculator = &c;
+  std::memcpy(tpl.bytes, c.signature, sizeof c.signature);
+  std::memcpy(tpl.bytes + calcfile::kCommentOffset, kComment, sizeof kComment - 1);
+  PutWord(tpl, calcfile::kDataSectionLengthOffset, c.dataSectionLength());
+  PutWord(tpl, calcfile::kEntryOffset, c.entryHeaderLength);
+  PutWord(tpl, calcfile::kEntryDataLengthOffset, c.dataLength());
+  tpl.bytes[calcfile::kEntryTypeOffset] = c.programType;
+  // The version and flag bytes of a 13-byte entry header stay 00h: a
+  // variable of any OS version, held in RAM.
+  PutWord(tpl, c.entryDataLengthAgainOffset(), c.dataLength());
+  PutWord(tpl, c.programLengthOffset(), c.programLength());
+  std::memcpy(tpl.bytes + c.programOffset(), c.codePrefix, c.codePrefixLength);
 
-  // The code as hex text, padded with 00 bytes (never run) up to the planes.
-  char* text = reinterpret_cast<char*>(tpl.bytes + kProgramOffset);
-  for (std::size_t i = 0; i < kCodeRoom; ++i)
-    calcfile::WriteHexByte(i < code.size() ? code[i] : 0, text + 2 * i);
+  // The code, padded with 00 bytes (never run) up to the planes.
+  for (std::size_t i = 0; i < c.codeRoom; ++i) {
+    const std::uint8_t byte = i < code.size() ? code[i] : 0;
+    if (c.form == DataForm::HexText)
+      calcfile::WriteHexByte(byte, reinterpret_cast<char*>(tpl.bytes + c.codeOffset()) + 2 * i);
+    else
+      tpl.bytes[c.codeOffset() + i] = byte;
+  }
 
-  // A blank picture, the template's bytes around the ending, and the trailer.
   const calcfile::PlaneSet blank = {};
   calcfile::WritePictureText(blank, tpl);
-  std::memcpy(tpl.bytes + calcfile::kEndingFlagOffset - 3, kSpareByte, 2);
-  tpl.bytes[calcfile::kEndingFlagOffset - 1] = kEndingHighDigit;
-  tpl.bytes[calcfile::kKeyFlagOffset] = kKeyFlag;
-  tpl.bytes[calcfile::kKeyFlagOffset + 1] = kKeyFlagLowDigit;
-  std::memcpy(tpl.bytes + kTrailerOffset, kTrailer, sizeof kTrailer);
-  static_assert(kTrailerOffset + sizeof kTrailer == calcfile::kChecksumOffset);
+  if (c.form == DataForm::HexText) {
+    const std::string problem = FillTextProgram(c, tpl);
+    if (!problem.empty()) return problem;
+  }
+  // The key flag as the template leaves it means Clear.
+  tpl.templateKeyFlag = tpl.bytes[c.keyFlagOffset];
 
   // The default settings: name, ending after 10 seconds.
   calcfile::WriteName(kDefaultName, tpl);
   calcfile::WriteTimeEnding(kDefaultSeconds, tpl);
   calcfile::StoreChecksum(tpl);
 
-  // Self-check: a valid template whose program is whole hex digit pairs up to
-  // the trailer, with the tool's key flag not preset to Enter.
-  if (!calcfile::IsValidTemplate(tpl.bytes, calcfile::kFileSize))
+  if (c.form == DataForm::HexText) {
+    const std::string problem = CheckText(c, tpl);
+    if (!problem.empty()) return problem;
+  }
+  if (!calcfile::IsValidTemplate(c, tpl.bytes, c.fileSize))
     return "the built template does not pass the template check";
-  for (std::size_t n = kProgramOffset; n < kTrailerOffset; ++n)
-    if (!IsHexDigit(tpl.bytes[n])) return "a non-hex byte at offset " + std::to_string(n);
-  static_assert((kTrailerOffset - kProgramOffset) % 2 == 0);
-  if (tpl.bytes[calcfile::kKeyFlagOffset] == '1') return "the template's key flag must not be 1";
+  ProgramTemplate enter = tpl;
+  calcfile::WriteKeyEnding(true, enter);
+  if (enter.bytes[c.keyFlagOffset] == tpl.templateKeyFlag)
+    return "the template's key flag must not be Enter's";
   return {};
+}
+
+// The assembler's view of the layout: where the code runs and where the
+// planes and the settings lie once it runs.
+std::string LayoutText(const Calculator& c) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "; The %s program's layout, written by quorvane-pack-template from the\n"
+                "; core's description of the calculator. Do not edit.\n"
+                "USERMEM:\tequ 0x%04X\t; the code's first byte\n"
+                "CODEROOM:\tequ %zu\t\t; code bytes before the planes\n"
+                "PLANES:\t\tequ 0x%04X\t; plane k at PLANES + 300h*k\n"
+                "ENDING:\t\tequ 0x%04X\t; the ending flag\n"
+                "COUNT:\t\tequ 0x%04X\t; the time count, 20 counts a second\n"
+                "KEYFLAG:\tequ 0x%04X\t; the key flag\n",
+                std::string(c.models).c_str(), unsigned{c.loadAddress}, c.codeRoom,
+                unsigned{c.planesAddress()}, AddressOf(c, c.endingFlagOffset),
+                AddressOf(c, c.timeCountOffset), AddressOf(c, c.keyFlagOffset));
+  return text;
 }
 
 bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
@@ -127,28 +170,46 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
   return !in.bad();
 }
 
+int Usage() {
+  std::fprintf(stderr,
+               "usage: quorvane-pack-template CALCULATOR CODE.bin OUTPUT\n"
+               "       quorvane-pack-template --layout CALCULATOR OUTPUT.inc\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quorvane-pack-template CODE.bin OUTPUT\n");
-    return 2;
+  if (argc != 4) return Usage();
+  const bool layout = std::strcmp(argv[1], "--layout") == 0;
+  const Calculator* c = calcfile::CalculatorById(argv[layout ? 2 : 1]);
+  if (c == nullptr) return Usage();
+
+  if (layout) {
+    const std::string text = LayoutText(*c);
+    if (!calcfile::WriteFileAtomically(argv[3], reinterpret_cast<const std::uint8_t*>(text.data()),
+                                       text.size())) {
+      std::fprintf(stderr, "quorvane-pack-template: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
   }
+
   std::vector<std::uint8_t> code;
-  if (!ReadFile(argv[1], code)) {
-    std::fprintf(stderr, "quorvane-pack-template: cannot read %s\n", argv[1]);
+  if (!ReadFile(argv[2], code)) {
+    std::fprintf(stderr, "quorvane-pack-template: cannot read %s\n", argv[2]);
     return 1;
   }
   ProgramTemplate tpl;
-  const std::string problem = BuildTemplate(code, tpl);
+  const std::string problem = BuildTemplate(*c, code, tpl);
   if (!problem.empty()) {
-    std::fprintf(stderr, "quorvane-pack-template: %s: %s\n", argv[1], problem.c_str());
+    std::fprintf(stderr, "quorvane-pack-template: %s: %s\n", argv[2], problem.c_str());
     return 1;
   }
-  if (!calcfile::WriteFileAtomically(argv[2], tpl.bytes, calcfile::kFileSize)) {
-    std::fprintf(stderr, "quorvane-pack-template: cannot write %s\n", argv[2]);
+  if (!calcfile::WriteFileAtomically(argv[3], tpl.bytes, c->fileSize)) {
+    std::fprintf(stderr, "quorvane-pack-template: cannot write %s\n", argv[3]);
     return 1;
   }
-  std::printf("%s: viewer code %zu of %zu bytes\n", argv[2], code.size(), kCodeRoom);
+  std::printf("%s: viewer code %zu of %zu bytes\n", argv[3], code.size(), c->codeRoom);
   return 0;
 }

@@ -34,13 +34,13 @@
 ; On return the LCD is clear, the keypad deselected, interrupts enabled and
 ; the ON-break flag cleared.
 
-USERMEM:	equ 0x9327
-CODEROOM:	equ 168			; decoded bytes before the planes
-PLANES:		equ USERMEM + CODEROOM	; 93CFh, plane k at PLANES + 300h*k
-TAIL:		equ PLANES + 4*768	; 9FCFh
-ENDING:		equ TAIL + 1
-COUNT:		equ TAIL + 2
-KEYFLAG:	equ TAIL + 4
+	include "layout83.inc"	; USERMEM 9327h, CODEROOM 168, PLANES 93CFh,
+				; ENDING 9FD0h, COUNT 9FD1h, KEYFLAG 9FD3h
+
+	; The plane wrap in frame compares page bytes of the planes' start and end.
+	if (PLANES / 256 - 0x93) | ((PLANES + 4*768 - 1) / 256 - 0x9F)
+	the_planes_moved_update_the_plane_wrap_in_frame
+	endif
 
 LCDCMD:		equ 0x10
 LCDDATA:	equ 0x11

@@ -304,7 +304,8 @@ constexpr ComponentDesign kComponents[] = {
     {.kind = Kind::SaveDialog,
      .name = "SaveDialog",
      .defaultExt = "83p",
-     .filter = "Ti83 program files|*.83p",
+     .filter = "Ti83 program files|*.83p|"
+               "TI-83 Plus/TI-84 Plus program files (*.8xp)|*.8xp",
      .options = vcl::ofOverwritePrompt | vcl::ofHideReadOnly | vcl::ofAllowMultiSelect},
     {.kind = Kind::Timer,
      .name = "Timer",

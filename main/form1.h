@@ -110,12 +110,15 @@ class TForm1 : public vcl::TForm {
   calcfile::LevelGrid Levels = {};      // [y][x] grey level 0 (white) .. 4 (black)
   std::uint8_t GreyPalette[calcfile::kLevelCount] = {};  // preview grey of each level
   calcfile::ProgramTemplate ProgramTemplate;             // "config.dat", patched by every save
-  std::int32_t Seconds = 0;                              // display time, 0..60
-  bool EndByTime = false;                                // the program ends after Seconds
-  bool EndByKey = false;                                 // the program ends on a key
-  bool KeyEnter = false;                                 // ... the Enter key
-  bool KeyClear = false;                                 // ... the Clear key
-  char ProgramName[calcfile::kMaxNameLength + 1] = {};   // name and terminating zero
+  // "config8x.dat", loaded at the first TI-83 Plus save and patched by every one.
+  calcfile::ProgramTemplate ProgramTemplate8x;
+  bool Template8xLoaded = false;
+  std::int32_t Seconds = 0;                             // display time, 0..60
+  bool EndByTime = false;                               // the program ends after Seconds
+  bool EndByKey = false;                                // the program ends on a key
+  bool KeyEnter = false;                                // ... the Enter key
+  bool KeyClear = false;                                // ... the Clear key
+  char ProgramName[calcfile::kMaxNameLength + 1] = {};  // name and terminating zero
   vcl::TBitmap* SourceBitmap = nullptr;  // the opened picture (owned); null when none
   bool PictureOk = false;                // false while the picture being opened failed a size check
 

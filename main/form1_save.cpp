@@ -1,12 +1,31 @@
 // File > Save: the picture as four random grey planes, the name and the
-// ending are patched into the template, which is then written as a .83p file.
+// ending are patched into a template, which is then written as a program
+// file: a .83p file for the TI-83 from "config.dat", or a .8xp file for the
+// TI-83 Plus family from "config8x.dat".
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "calcfile/pipeline.h"
 #include "main/form1.h"
 
 using namespace vcl;
+
+namespace {
+
+// The save dialog's second filter is the TI-83 Plus family's.
+constexpr int kPlusFilterIndex = 2;
+
+// A typed .83p or .8xp names the calculator; any other name takes the
+// chosen filter's.
+const calcfile::Calculator& SaveTarget(const QString& fileName, int filterIndex) {
+  const calcfile::Calculator* named =
+      calcfile::CalculatorByExtension(QFileInfo(fileName).suffix().toStdString());
+  if (named != nullptr) return *named;
+  return filterIndex == kPlusFilterIndex ? calcfile::kTi83Plus : calcfile::kTi83;
+}
+
+}  // namespace
 
 void TForm1::Save1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) {
@@ -24,6 +43,25 @@ void TForm1::Save1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::WriteProgramFile() {
+  const calcfile::Calculator& target =
+      SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex());
+  calcfile::ProgramTemplate* tpl = &ProgramTemplate;
+  if (&target == &calcfile::kTi83Plus) {
+    // Read once, at the first save for the TI-83 Plus family; without it that
+    // save writes nothing.
+    if (!Template8xLoaded) {
+      const QString path = FindDataFile(QString::fromUtf8(
+          target.templateName.data(), static_cast<qsizetype>(target.templateName.size())));
+      Template8xLoaded =
+          calcfile::LoadTemplate(QFile::encodeName(path).toStdString(), target, ProgramTemplate8x);
+      if (!Template8xLoaded) {
+        MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
+        return;
+      }
+    }
+    tpl = &ProgramTemplate8x;
+  }
+
   // The clock in whole seconds: two saves within one second give the same planes.
   const auto seed = static_cast<std::uint32_t>(SeedClock());
 
@@ -43,12 +81,16 @@ void TForm1::WriteProgramFile() {
   const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
                              TBar4->Position()};
   calcfile::LevelGrid levels;
-  calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
-                        thresholds, settings, seed, ProgramTemplate, levels, Planes);
+  // The bars and the Time bar keep within the limits the core checks.
+  if (!calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
+                             thresholds, settings, seed, *tpl, levels, Planes)) {
+    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+    return;
+  }
 
   // Written beside the target and renamed over it, so a failed save never
   // leaves an existing file truncated.
   const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
-  if (!calcfile::WriteFileAtomically(path, ProgramTemplate.bytes, calcfile::kFileSize))
+  if (!calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size()))
     MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
 }

@@ -70,6 +70,17 @@ QString TOpenDialog::WithDefaultExt(const QString& name, const QString& ext) {
   return name + QLatin1Char('.') + ext;
 }
 
+QString TOpenDialog::FilterExt(const QString& filter, int index, const QString& fallback) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  const int at = 2 * (index - 1) + 1;
+  if (index < 1 || at >= parts.size()) return fallback;
+  const QString first = parts[at].split(QLatin1Char(';')).first().trimmed();
+  const QString ext = first.startsWith(QLatin1String("*.")) ? first.mid(2) : QString();
+  if (ext.isEmpty() || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')))
+    return fallback;
+  return ext;
+}
+
 bool TOpenDialog::Execute() {
   return Run(Mode::Open);
 }
@@ -83,7 +94,7 @@ bool TOpenDialog::Run(Mode mode) {
     const std::optional<QString> answer = seams.fileAnswers.front();
     seams.fileAnswers.pop_front();
     if (!answer) return false;
-    fileName_ = WithDefaultExt(*answer, defaultExt_);
+    fileName_ = WithDefaultExt(*answer, FilterExt(filter_, filterIndex_, defaultExt_));
     return true;
   }
   if (seams.interceptFileDialogs) return false;
@@ -92,7 +103,10 @@ bool TOpenDialog::Run(Mode mode) {
   // Qt's own dialog everywhere: the same on every desktop, with room for the
   // picture preview.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setNameFilter(QtFilter(filter_));
+  const QStringList nameFilters = QtFilter(filter_).split(QStringLiteral(";;"));
+  dialog.setNameFilters(nameFilters);
+  if (filterIndex_ >= 1 && filterIndex_ <= nameFilters.size())
+    dialog.selectNameFilter(nameFilters[filterIndex_ - 1]);
   if (mode == Mode::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -102,11 +116,21 @@ bool TOpenDialog::Run(Mode mode) {
     dialog.setFileMode((options_ & ofFileMustExist) ? QFileDialog::ExistingFile
                                                     : QFileDialog::AnyFile);
   }
-  dialog.setDefaultSuffix(defaultExt_);
+  // The suffix a bare name gets follows the filter the user picks.
+  const auto chosenIndex = [&] {
+    const qsizetype at = nameFilters.indexOf(dialog.selectedNameFilter());
+    return at < 0 ? filterIndex_ : int(at) + 1;
+  };
+  dialog.setDefaultSuffix(FilterExt(filter_, chosenIndex(), defaultExt_));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString&) {
+    dialog.setDefaultSuffix(FilterExt(filter_, chosenIndex(), defaultExt_));
+  });
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
   if (mode == Mode::OpenPicture) AddPreview(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  fileName_ = WithDefaultExt(dialog.selectedFiles().first(), defaultExt_);
+  filterIndex_ = chosenIndex();
+  fileName_ =
+      WithDefaultExt(dialog.selectedFiles().first(), FilterExt(filter_, filterIndex_, defaultExt_));
   return true;
 }
 

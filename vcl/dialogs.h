@@ -24,6 +24,12 @@ class TOpenDialog : public TComponent {
   void SetFilter(const QString& filter) { filter_ = filter; }
   QString DefaultExt() const { return defaultExt_; }
   void SetDefaultExt(const QString& ext) { defaultExt_ = ext; }
+  // The filter shown first, and after Execute the one the user chose: 1 for
+  // the first pair of Filter. A name typed without an extension gets the
+  // chosen filter's extension when its pattern names one ("*.8xp"), else
+  // DefaultExt.
+  int FilterIndex() const { return filterIndex_; }
+  void SetFilterIndex(int index) { filterIndex_ = index; }
   TOpenOptions Options() const { return options_; }
   void SetOptions(TOpenOptions options) { options_ = options; }
   QString Title() const { return title_; }
@@ -34,6 +40,9 @@ class TOpenDialog : public TComponent {
   static QString QtFilter(const QString& filter);
   // name, with "." + ext appended when name has no extension and ext is set.
   static QString WithDefaultExt(const QString& name, const QString& ext);
+  // The extension of the first pattern of filter pair index (1-based) when it
+  // is "*.ext", else fallback.
+  static QString FilterExt(const QString& filter, int index, const QString& fallback);
 
  protected:
   enum class Mode { Open, OpenPicture, Save };
@@ -41,6 +50,7 @@ class TOpenDialog : public TComponent {
 
  private:
   QString fileName_, filter_, defaultExt_, title_;
+  int filterIndex_ = 1;
   TOpenOptions options_ = ofHideReadOnly;
 };
 

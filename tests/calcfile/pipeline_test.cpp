@@ -126,5 +126,36 @@ TEST(MakeProgram, NoPixelsMakeNothing) {
                            levels, planes));
 }
 
+// Settings beyond the limits make nothing, for every calculator.
+TEST(MakeProgram, RefusesSettingsBeyondEveryCalculatorsLimits) {
+  struct Case {
+    const char* what;
+    int thresholds[4];
+    int seconds;
+    bool made;
+  } cases[] = {{"in range", {0, 300, 450, 767}, 60, true},
+               {"61 seconds", {150, 300, 450, 600}, 61, false},
+               {"negative seconds", {150, 300, 450, 600}, -5, false},
+               {"threshold 768", {150, 300, 450, 768}, 10, false},
+               {"negative threshold", {-1, 300, 450, 600}, 10, false}};
+  const Picture picture(96, 64);
+  for (const Calculator* c : kCalculators)
+    for (const Case& k : cases) {
+      const ProgramTemplate before = testing::MakeTemplate(*c);
+      ProgramTemplate tpl = before;
+      ProgramSettings settings;
+      settings.seconds = k.seconds;
+      LevelGrid levels;
+      PlaneSet planes;
+      EXPECT_EQ(MakeProgram(picture.View(), {0, 0, 96, 64}, k.thresholds, settings, 1, tpl, levels,
+                            planes),
+                k.made)
+          << c->id << ", " << k.what;
+      if (!k.made) {
+        EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, c->fileSize), 0) << c->id << ", " << k.what;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace calcfile

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calcfile/calcfile.h"
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"0 seconds", {Time(0)}, "100000"},
         EndingCase{"10 seconds", {Time(10)}, "100C80"},
         EndingCase{"60 seconds", {Time(60)}, "104B00"},
-        EndingCase{"count wraps at 65536", {Time(3277)}, "100040"},
+        EndingCase{"out of range is refused", {Time(10), Time(3277), Time(-1)}, "100C80"},
         EndingCase{"Enter", {EnterKey()}, "0WXYZ1"}, EndingCase{"Clear", {ClearKey()}, "0WXYZ0"},
         EndingCase{"Clear after Enter", {EnterKey(), ClearKey()}, "0WXYZ0"},
         EndingCase{"key after time keeps the count", {Time(10), EnterKey()}, "000C81"},
@@ -228,6 +229,121 @@ TEST(FillProgram, SameSeedSameFileDifferentSeedDifferentPicture) {
   EXPECT_NE(std::memcmp(a.bytes + kPictureOffset, c.bytes + kPictureOffset, 6144), 0);
   EXPECT_EQ(Text(a, kEndingFlagOffset, 1), "0");
   EXPECT_EQ(a.bytes[kKeyFlagOffset], testing::kTemplateKeyFlag);
+}
+
+// ---- Every calculator -------------------------------------------------------------
+
+struct RangeCase {
+  const char* what;
+  int seconds;
+  bool accepted;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SecondsRange : public ::testing::TestWithParam<std::tuple<const Calculator*, RangeCase>> {};
+
+TEST_P(SecondsRange, OnlyZeroToSixtyIsWritten) {
+  const Calculator& c = *std::get<0>(GetParam());
+  const RangeCase& r = std::get<1>(GetParam());
+  ProgramTemplate tpl = MakeTemplate(c);
+  const ProgramTemplate before = tpl;
+  EXPECT_EQ(WriteTimeEnding(r.seconds, tpl), r.accepted) << c.id << " " << r.what;
+  if (!r.accepted) {
+    EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, c.fileSize), 0) << c.id;
+  }
+
+  LevelGrid levels = {};
+  ProgramSettings settings;
+  settings.seconds = r.seconds;
+  PlaneSet planes = {{0xAB}};
+  ProgramTemplate filled = before;
+  EXPECT_EQ(FillProgram(levels, 1, settings, filled, planes), r.accepted);
+  if (!r.accepted) {
+    EXPECT_EQ(std::memcmp(filled.bytes, before.bytes, c.fileSize), 0) << "template untouched";
+    EXPECT_EQ(planes[0][0], 0xAB) << "planes untouched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SecondsRange,
+    ::testing::Combine(::testing::ValuesIn(kCalculators),
+                       ::testing::Values(RangeCase{"0", 0, true}, RangeCase{"60", 60, true},
+                                         RangeCase{"61", 61, false}, RangeCase{"82", 82, false},
+                                         RangeCase{"-1", -1, false},
+                                         RangeCase{"3277", 3277, false})));
+
+TEST(Thresholds, OnlyZeroTo767AreAccepted) {
+  struct Case {
+    int thresholds[4];
+    bool valid;
+  } cases[] = {{{0, 0, 0, 0}, true},
+               {{767, 767, 767, 767}, true},
+               {{150, 300, 450, 768}, false},
+               {{-1, 300, 450, 600}, false},
+               {{150, 300, 9999, 600}, false}};
+  for (const Calculator* c : kCalculators)
+    for (const Case& k : cases) EXPECT_EQ(AreValidThresholds(*c, k.thresholds), k.valid) << c->id;
+}
+
+TEST(TheTi83Plus, PlanesAndSettingsArePlainBytes) {
+  ProgramTemplate tpl = MakeTemplate(kTi83Plus);
+  const ProgramTemplate before = tpl;
+  PlaneSet planes;
+  for (int k = 0; k < kPlaneCount; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) planes[k][i] = static_cast<std::uint8_t>(16 * k + i);
+  WritePictureText(planes, tpl);
+  for (int k = 0; k < kPlaneCount; ++k)
+    EXPECT_EQ(std::memcmp(tpl.bytes + 396 + 768 * k, planes[k], 768), 0) << "plane " << k;
+  // The code and the tokens before it stay.
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, 396), 0);
+  EXPECT_EQ(tpl.bytes[74], 0xBB);
+  EXPECT_EQ(tpl.bytes[75], 0x6D);
+
+  ASSERT_TRUE(WriteTimeEnding(60, tpl));
+  const std::uint8_t timed[] = {0x01, 0xB0, 0x04,
+                                testing::kTemplateKeyFlag8x};  // 1200 little-endian
+  EXPECT_EQ(std::memcmp(tpl.bytes + 3468, timed, 4), 0);
+  WriteKeyEnding(true, tpl);
+  const std::uint8_t enter[] = {0x00, 0xB0, 0x04, 0x01};
+  EXPECT_EQ(std::memcmp(tpl.bytes + 3468, enter, 4), 0);
+  WriteKeyEnding(false, tpl);
+  EXPECT_EQ(tpl.bytes[3471], testing::kTemplateKeyFlag8x);
+
+  StoreChecksum(tpl);
+  std::uint32_t sum = 0;
+  for (std::size_t n = 55; n < 3472; ++n) sum += tpl.bytes[n];
+  EXPECT_EQ(tpl.bytes[3472] | (tpl.bytes[3473] << 8), sum % 65536);
+}
+
+TEST(Calculators, SameSeedGivesBothProgramsTheSamePlanes) {
+  LevelGrid levels;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) levels[y][x] = static_cast<std::uint8_t>((x * y) % 5);
+  ProgramSettings settings;
+  ProgramTemplate ti83 = MakeTemplate(kTi83), plus = MakeTemplate(kTi83Plus);
+  PlaneSet planes83, planes8x;
+  ASSERT_TRUE(FillProgram(levels, 77, settings, ti83, planes83));
+  ASSERT_TRUE(FillProgram(levels, 77, settings, plus, planes8x));
+  for (int k = 0; k < kPlaneCount; ++k)
+    for (int i = 0; i < kPlaneBytes; ++i) {
+      const std::string hex = Text(ti83, kPictureOffset + k * kPictureRegionLength + 2 * i, 2);
+      ASSERT_EQ(std::stoi(hex, nullptr, 16), plus.bytes[kTi83Plus.pictureOffset() + 768 * k + i])
+          << "plane " << k << " byte " << i;
+    }
+}
+
+TEST(Calculators, AreFoundByIdAndExtension) {
+  EXPECT_EQ(CalculatorById("ti83"), &kTi83);
+  EXPECT_EQ(CalculatorById("ti83plus"), &kTi83Plus);
+  EXPECT_EQ(CalculatorById("ti84"), nullptr);
+  EXPECT_EQ(CalculatorByExtension("83p"), &kTi83);
+  EXPECT_EQ(CalculatorByExtension("8xp"), &kTi83Plus);
+  EXPECT_EQ(CalculatorByExtension("8XP"), &kTi83Plus);
+  EXPECT_EQ(CalculatorByExtension("bmp"), nullptr);
+  EXPECT_EQ(CalculatorByExtension(""), nullptr);
 }
 
 }  // namespace

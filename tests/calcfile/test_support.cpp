@@ -46,6 +46,30 @@ ProgramTemplate MakeTemplate() {
   return tpl;
 }
 
+ProgramTemplate MakeTemplate(const Calculator& c) {
+  if (&c == &kTi83) return MakeTemplate();
+  ProgramTemplate tpl;
+  tpl.calculator = &c;
+  std::uint8_t* b = tpl.bytes;
+  std::memcpy(b, c.signature, sizeof c.signature);
+  PutWord(b, 53, unsigned(c.fileSize - 57));
+  PutWord(b, 55, c.entryHeaderLength);
+  PutWord(b, 57, unsigned(c.fileSize - 2 - c.programLengthOffset()));
+  b[59] = c.programType;
+  std::memcpy(b + kNameOffset, "ZPICTURE", 8);
+  // Version and flag bytes: 0 (any version, in RAM).
+  PutWord(b, c.entryDataLengthAgainOffset(), unsigned(c.fileSize - 2 - c.programLengthOffset()));
+  PutWord(b, c.programLengthOffset(), unsigned(c.fileSize - 2 - c.programOffset()));
+  // The compiled-program tokens, then code bytes that are not all zero.
+  std::memcpy(b + c.programOffset(), c.codePrefix, c.codePrefixLength);
+  for (std::size_t n = c.codeOffset(); n < c.pictureOffset(); ++n) b[n] = std::uint8_t(n % 251);
+  b[c.endingFlagOffset] = 0x01;
+  b[c.keyFlagOffset] = kTemplateKeyFlag8x;
+  StoreChecksum(tpl);
+  tpl.templateKeyFlag = kTemplateKeyFlag8x;
+  return tpl;
+}
+
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-core-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

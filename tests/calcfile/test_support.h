@@ -18,6 +18,15 @@ inline constexpr std::uint8_t kTemplateKeyFlag = '0';
 // program bytes of plain hexadecimal text with a short token trailer.
 ProgramTemplate MakeTemplate();
 
+// The TI-83 Plus family's key flag in the built template (anything but 01h
+// means Clear).
+inline constexpr std::uint8_t kTemplateKeyFlag8x = 0x00;
+
+// A complete program file for the calculator in the layout the core patches,
+// the TI-83's as above, the TI-83 Plus's with the tokens BB 6D and binary
+// code bytes before the planes.
+ProgramTemplate MakeTemplate(const Calculator& calculator);
+
 // A fresh, empty folder under the system's temporary folder.
 class ScratchDir {
  public:

@@ -22,8 +22,8 @@
 
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
-#include "tests/corpus_dir.h"
 #include "picture.h"
+#include "tests/corpus_dir.h"
 
 namespace {
 
@@ -35,6 +35,15 @@ QByteArray MakeTemplate() {
   QByteArray bytes(int(calcfile::kFileSize), 'x');
   std::memcpy(bytes.data(), calcfile::kSignature, sizeof calcfile::kSignature);
   bytes[int(calcfile::kKeyFlagOffset)] = kTemplateKeyFlag;
+  return bytes;
+}
+
+// A valid TI-83 Plus template in the same way.
+QByteArray MakePlusTemplate() {
+  const calcfile::Calculator& c = calcfile::kTi83Plus;
+  QByteArray bytes(int(c.fileSize), 'x');
+  std::memcpy(bytes.data(), c.signature, sizeof c.signature);
+  bytes[int(c.keyFlagOffset)] = 0;
   return bytes;
 }
 
@@ -172,6 +181,9 @@ TEST_F(ConvertTest, BadArgumentsExitWithTwoAndAHint) {
       {{"a.bmp", "-o", "x.83p", "--name", "ﬁ"}, "invalid program name 'ﬁ'"},
       {{"a.bmp", "-o", "x.83p", "--name", "pé"}, "invalid program name 'pé'"},
       {{"a.bmp", "-o", "x.83p", "--name", "Ａ"}, "invalid program name 'Ａ'"},
+      {{"a.bmp", "-o", "x.83p", "--calculator", "ti84"}, "--calculator must be 'ti83' or"},
+      {{"a.bmp", "-o", "x.8xp", "--calculator", "ti83"}, "is a TI-83 Plus/TI-84 Plus program"},
+      {{"a.bmp", "-o", "x.83p", "--calculator=ti83plus"}, "is a TI-83 program file, but"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -245,6 +257,66 @@ TEST_F(ConvertTest, GoodOptionsReachTheFile) {
       EXPECT_EQ(PictureText(file), c.picture);
     }
   }
+}
+
+// The calculator comes from --calculator or the output's extension, and
+// decides the layout, the template and a folder's file names.
+TEST_F(ConvertTest, TheCalculatorPicksLayoutTemplateAndExtension) {
+  WriteAll(Path("config8x.dat"), MakePlusTemplate());
+  Save("p.bmp", Grey(120, 80, 60));
+  QDir(dir_.path()).mkdir("out");
+  const struct {
+    QStringList args;
+    QString written;
+    const calcfile::Calculator* calculator;
+  } cases[] = {
+      {{"-o", "a.83p"}, "a.83p", &calcfile::kTi83},
+      {{"-o", "a.8xp"}, "a.8xp", &calcfile::kTi83Plus},
+      {{"-o", "a.8XP"}, "a.8XP", &calcfile::kTi83Plus},
+      {{"-o", "a.bin"}, "a.bin", &calcfile::kTi83},
+      {{"-o", "a.bin", "--calculator", "ti83plus"}, "a.bin", &calcfile::kTi83Plus},
+      {{"-o", "a.8xp", "--calculator", "ti83plus"}, "a.8xp", &calcfile::kTi83Plus},
+      {{"-o", "a.83p", "--calculator", "ti83"}, "a.83p", &calcfile::kTi83},
+      {{"-o", "out/"}, "out/p.83p", &calcfile::kTi83},
+      {{"-o", "out/", "--calculator", "ti83plus"}, "out/p.8xp", &calcfile::kTi83Plus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = Run(QStringList{"p.bmp", "--seconds", "60"} + c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray file = ReadAll(Path(c.written));
+    ASSERT_TRUE(QFile::remove(Path(c.written)));
+    const calcfile::Calculator& calc = *c.calculator;
+    ASSERT_EQ(file.size(), int(calc.fileSize));
+    EXPECT_EQ(std::memcmp(file.constData(), calc.signature, sizeof calc.signature), 0);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(file.constData());
+    EXPECT_EQ(calcfile::ComputeChecksum(calc, b),
+              b[calc.checksumOffset()] | b[calc.checksumOffset() + 1] << 8);
+    // Level 3 everywhere: three planes set per pixel, count 1200 for 60 s.
+    if (&calc == &calcfile::kTi83Plus) {
+      EXPECT_EQ(b[calc.endingFlagOffset], 0x01);
+      EXPECT_EQ(b[calc.timeCountOffset] | b[calc.timeCountOffset + 1] << 8, 1200);
+    } else {
+      EXPECT_EQ(file.mid(int(calc.endingFlagOffset), 5), "104B0");
+    }
+  }
+}
+
+// For the same picture, settings and seed, the two files carry the same planes.
+TEST_F(ConvertTest, BothCalculatorsGetTheSamePlanes) {
+  WriteAll(Path("config8x.dat"), MakePlusTemplate());
+  QImage ramp(192, 128, QImage::Format_RGB32);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) ramp.setPixel(x, y, qRgb(x + y / 2, x, y * 2));
+  Save("ramp.bmp", ramp);
+  for (const char* out : {"a.83p", "a.8xp"})
+    ASSERT_EQ(Run({"ramp.bmp", "--entire", "--seed", "99", "-o", out}).exitCode, 0) << out;
+  const QByteArray text = PictureText(ReadAll(Path("a.83p")));
+  const QByteArray plain =
+      ReadAll(Path("a.8xp")).mid(int(calcfile::kTi83Plus.pictureOffset()), 4 * 768);
+  ASSERT_EQ(plain.size(), 4 * 768);
+  EXPECT_EQ(QByteArray::fromHex(text), plain);
+  EXPECT_NE(text, QByteArray(text.size(), '0')) << "the ramp has dark pixels";
 }
 
 TEST_F(ConvertTest, RegionOutsideThePictureIsRefused) {
@@ -398,8 +470,7 @@ TEST_F(ConvertTest, RefusesAnOutputThatIsAnInput) {
        "the preview 'sub/../new.83p' is the same file as the output 'dangling.83p'"},
       {{"same.bmp", "-o", "config.dat", "--template", "config.dat"},
        "the output 'config.dat' is the same file as the template 'config.dat'"},
-      {{"same.bmp", "-o", "config/Quorvane/config.dat"},
-       "is the same file as the template '"},
+      {{"same.bmp", "-o", "config/Quorvane/config.dat"}, "is the same file as the template '"},
       {{"p.83p", "-o", "./"}, "the output './p.83p' is the same file as the picture 'p.83p'"},
   };
   for (const auto& c : cases) {

@@ -556,6 +556,13 @@ class VclTest : public QObject {
     QCOMPARE(TOpenDialog::QtFilter("Ti83 program files|*.83p"),
              QStringLiteral("Ti83 program files (*.83p)"));
     QCOMPARE(TOpenDialog::QtFilter("A|*.a;*.b|B|*.c"), QStringLiteral("A (*.a *.b);;B (*.c)"));
+    // The extension a bare name gets from the chosen filter pair.
+    struct ExtCase {
+      int index;
+      QString expected;
+    } extCases[] = {{1, "a"}, {2, "c"}, {3, "d"}, {0, "d"}, {4, "d"}};
+    for (const ExtCase& c : extCases)
+      QCOMPARE(TOpenDialog::FilterExt("A|*.a;*.b|B|*.c|All|*.*", c.index, "d"), c.expected);
 
     TSaveDialog save(nullptr);
     save.SetDefaultExt("83p");

@@ -350,14 +350,17 @@ TEST_F(ProgramRun, ShortestPressIsStillSeen) {
 
 // ---- The packer --------------------------------------------------------------------------
 
-// Runs the packer on `codeSize` bytes of code; returns its exit status.
-int PackCode(std::size_t codeSize, const fs::path& dir, std::string* errorText) {
+// Runs the packer for a calculator on `codeSize` bytes of code; returns its
+// exit status.
+int PackCode(const calcfile::Calculator& calculator, std::size_t codeSize, const fs::path& dir,
+             std::string* errorText) {
   const fs::path bin = dir / "code.bin";
   const fs::path out = dir / "out.dat";
   const fs::path err = dir / "err.txt";
   std::ofstream(bin, std::ios::binary) << std::string(codeSize, '\xC9');
-  const std::string command = std::string("\"") + QUORVANE_PACK_TEMPLATE + "\" \"" + bin.string() +
-                              "\" \"" + out.string() + "\" >/dev/null 2>\"" + err.string() + "\"";
+  const std::string command = std::string("\"") + QUORVANE_PACK_TEMPLATE + "\" " +
+                              std::string(calculator.id) + " \"" + bin.string() + "\" \"" +
+                              out.string() + "\" >/dev/null 2>\"" + err.string() + "\"";
   const int status = std::system(command.c_str());
   std::ifstream in(err);
   errorText->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -370,15 +373,18 @@ TEST(Packer, FailsWhenTheCodeOutgrowsItsRoom) {
   fs::create_directories(dir);
   std::string error;
 
-  EXPECT_EQ(PackCode(168, dir, &error), 0) << error;
-  EXPECT_EQ(fs::file_size(dir / "out.dat"), calcfile::kFileSize);
-  fs::remove(dir / "out.dat");
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    SCOPED_TRACE(std::string(c->id));
+    EXPECT_EQ(PackCode(*c, c->codeRoom, dir, &error), 0) << error;
+    EXPECT_EQ(fs::file_size(dir / "out.dat"), c->fileSize);
+    fs::remove(dir / "out.dat");
 
-  EXPECT_NE(PackCode(169, dir, &error), 0);
-  EXPECT_NE(error.find("169 bytes"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(dir / "out.dat"));
+    EXPECT_NE(PackCode(*c, c->codeRoom + 1, dir, &error), 0);
+    EXPECT_NE(error.find(std::to_string(c->codeRoom + 1) + " bytes"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "out.dat"));
 
-  EXPECT_NE(PackCode(0, dir, &error), 0);
+    EXPECT_NE(PackCode(*c, 0, dir, &error), 0);
+  }
   fs::remove_all(dir);
 }
 

@@ -38,7 +38,9 @@ int RunTool(int argc, char** argv, QObject* tests) {
   QDir::setCurrent(work);
   // The user's own data folder is searched first.
   const QString personal = MakeDir(QStringLiteral("config/Quorvane"));
-  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), personal + QStringLiteral("/config.dat")))
+  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), personal + QStringLiteral("/config.dat")) ||
+      !QFile::copy(QStringLiteral(QUORVANE_CONFIG8X_DAT),
+                   personal + QStringLiteral("/config8x.dat")))
     return 1;
 
   vcl::testing::InterceptAll();

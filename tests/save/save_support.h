@@ -18,7 +18,8 @@ class QWidget;
 namespace savetest {
 
 // Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
-// puts the built "config.dat" in the user's data folder, turns the message box
+// puts the built "config.dat" and "config8x.dat" in the user's data folder,
+// turns the message box
 // and file dialog seams on, starts the tool (RunQuorvane) and runs the Qt
 // Test object inside its event loop, then closes the main window. Returns the
 // tests' result, or 1 when the tool did not start.

@@ -104,7 +104,8 @@ class SaveTest : public QObject {
     QCOMPARE(vcl::testing::FileDialogs().size(), 1u);
     const auto& dialog = vcl::testing::FileDialogs()[0];
     QCOMPARE(dialog.kind, QStringLiteral("save"));
-    QCOMPARE(dialog.filter, QStringLiteral("Ti83 program files|*.83p"));
+    QCOMPARE(dialog.filter, QStringLiteral("Ti83 program files|*.83p|"
+                                           "TI-83 Plus/TI-84 Plus program files (*.8xp)|*.8xp"));
     QCOMPARE(dialog.defaultExt, QStringLiteral("83p"));
     QVERIFY(Messages().empty());
     QCOMPARE(TemplateBytes(), before);

@@ -185,12 +185,17 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
   calcfile::PlaneSet planes;
   const std::uint32_t seed =
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-  calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings, seed, tpl, levels,
-                                   planes);
+  // The options were checked on parsing, so nothing is refused here but
+  // settings beyond the calculator's limits.
+  if (!calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings, seed, tpl,
+                                        levels, planes)) {
+    Report(picturePath, "the settings lie outside the calculator's limits");
+    return false;
+  }
 
   const std::string output = OutputPath(options, picturePath);
   std::string reason;
-  if (!batch.Stage(output, tpl.bytes, calcfile::kFileSize, &reason)) {
+  if (!batch.Stage(output, tpl.bytes, tpl.size(), &reason)) {
     Report(output, "Error writing file: " + reason);
     return false;
   }
@@ -205,21 +210,22 @@ std::string OutputPath(const Options& options, const std::string& picturePath) {
   if (!options.outputIsFolder) return options.output;
   std::string folder = options.output;
   if (folder.back() != '/') folder += '/';
-  return folder + CompleteBaseName(picturePath) + ".83p";
+  return folder + CompleteBaseName(picturePath) + "." + std::string(options.calculator->extension);
 }
 
-std::string FindTemplate(const std::string& given) {
+std::string FindTemplate(const std::string& given, const calcfile::Calculator& calculator) {
   if (!given.empty()) return given;
   // The desktop tool's lookup; never the current folder.
-  return calcfile::FindDataFile("config.dat");
+  return calcfile::FindDataFile(std::string(calculator.templateName));
 }
 
 int Run(const Options& options) {
-  const std::string templatePath = FindTemplate(options.templatePath);
+  const std::string templatePath = FindTemplate(options.templatePath, *options.calculator);
   calcfile::ProgramTemplate loaded;
-  if (templatePath.empty() || !calcfile::LoadTemplate(templatePath, loaded)) {
+  if (templatePath.empty() || !calcfile::LoadTemplate(templatePath, *options.calculator, loaded)) {
     // With no template found, the bare name only names it in the message.
-    Report(templatePath.empty() ? "config.dat" : templatePath, "Error in data");
+    Report(templatePath.empty() ? std::string(options.calculator->templateName) : templatePath,
+           "Error in data");
     return kExitFailed;
   }
   bool allWritten = true;

@@ -1,4 +1,4 @@
-// Converting pictures to TI-83 program files, as the desktop tool saves them.
+// Converting pictures to calculator program files, as the desktop tool saves them.
 // Plain BMP files are read by the small BMP reader; any other picture, and a
 // BMP it declines, goes to the desktop tool's Qt decoder, loaded on demand.
 #pragma once
@@ -14,13 +14,14 @@ namespace convert {
 // Exit statuses.
 inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 
-// The template to use: the given path, or the first "config.dat" found by
-// calcfile::FindDataFile (the user's folder, beside the executable, the
-// installed data folders); empty when there is none.
-std::string FindTemplate(const std::string& given);
+// The template to use: the given path, or the first of the calculator's
+// template ("config.dat", "config8x.dat") found by calcfile::FindDataFile (the
+// user's folder, beside the executable, the installed data folders); empty
+// when there is none.
+std::string FindTemplate(const std::string& given, const calcfile::Calculator& calculator);
 
 // Where a picture's program file is written: the output itself, or in an
-// output folder the picture's name with ".83p".
+// output folder the picture's name with the calculator's extension.
 std::string OutputPath(const Options& options, const std::string& picturePath);
 
 // Reads the picture at path, applies the tool's size limits and stretches the

@@ -1,4 +1,4 @@
-// quorvane-convert: pictures in, TI-83 program files out, without a window.
+// quorvane-convert: pictures in, calculator program files out, without a window.
 #include <cstdio>
 #include <string>
 #include <vector>

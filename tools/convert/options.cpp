@@ -62,6 +62,7 @@ std::string CompleteBaseName(const std::string& path) {
 
 Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
   bool seenSeconds = false, seenKey = false, seenRegion = false, onlyPictures = false;
+  const calcfile::Calculator* chosen = nullptr;  // by --calculator
   auto bad = [&](const std::string& message) {
     error = message;
     return Command::BadArguments;
@@ -91,9 +92,9 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       value = arg.substr(eq + 1);
       arg.resize(eq);
     } else {
-      static const char* const kWithValue[] = {"-o",        "--output",     "--name",   "--seconds",
-                                               "--key",     "--thresholds", "--region", "--seed",
-                                               "--preview", "--template"};
+      static const char* const kWithValue[] = {
+          "-o",       "--output", "--name",    "--seconds",  "--key",       "--thresholds",
+          "--region", "--seed",   "--preview", "--template", "--calculator"};
       if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
         return bad("unknown option '" + arg + "'");
       if (i + 1 >= args.size()) return bad("option '" + arg + "' needs a value");
@@ -119,7 +120,7 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
                    "' (1 to 8 characters, A-Z first, then A-Z or 0-9)");
       options.settings.name = name;
     } else if (arg == "--seconds") {
-      if (!ParseNumber(value, 0, 60, number))
+      if (!ParseNumber(value, 0, calcfile::kMaxSeconds, number))
         return bad("--seconds must be a whole number from 0 to 60, not '" + value + "'");
       options.settings.endByTime = true;
       options.settings.seconds = int(number);
@@ -131,7 +132,7 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       options.settings.keyEnter = value == "enter";
       seenKey = true;
     } else if (arg == "--thresholds") {
-      if (!ParseList(value, 4, 0, 767, options.thresholds))
+      if (!ParseList(value, 4, 0, calcfile::kMaxThreshold, options.thresholds))
         return bad("--thresholds must be four numbers from 0 to 767, as T1,T2,T3,T4, not '" +
                    value + "'");
     } else if (arg == "--region") {
@@ -150,6 +151,10 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       options.preview = value;
     } else if (arg == "--template") {
       options.templatePath = value;
+    } else if (arg == "--calculator") {
+      chosen = calcfile::CalculatorById(value);
+      if (chosen == nullptr)
+        return bad("--calculator must be 'ti83' or 'ti83plus', not '" + value + "'");
     } else {
       return bad("unknown option '" + arg + "'");
     }
@@ -162,6 +167,18 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
   options.outputIsFolder = EndsWith(options.output, '/') || IsFolder(options.output);
   if (options.pictures.size() > 1 && !options.outputIsFolder)
     return bad("several pictures need a folder as output (-o DIR/)");
+  // A file named .83p or .8xp names its calculator; it must not contradict
+  // --calculator. Any other name takes the calculator given, or the TI-83.
+  const calcfile::Calculator* named = nullptr;
+  if (!options.outputIsFolder) {
+    const std::string base = options.output.substr(options.output.rfind('/') + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos) named = calcfile::CalculatorByExtension(base.substr(dot + 1));
+  }
+  if (chosen != nullptr && named != nullptr && chosen != named)
+    return bad("the output " + options.output + " is a " + std::string(named->models) +
+               " program file, but --calculator is " + std::string(chosen->id));
+  options.calculator = chosen ? chosen : named ? named : &calcfile::kTi83;
   if (options.pictures.size() > 1 && !options.preview.empty())
     return bad("--preview works with one picture only");
   // In a folder, two pictures of one name would overwrite each other's file.
@@ -172,19 +189,26 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       const auto [earlier, fresh] = firstOfName.emplace(name, picture);
       if (!fresh)
         return bad("'" + earlier->second + "' and '" + picture + "' would both be written to " +
-                   name + ".83p");
+                   name + "." + std::string(options.calculator->extension));
     }
   }
   return Command::Convert;
 }
 
 const char* UsageText() {
-  return "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|DIR/\n"
-         "Turns pictures into TI-83 program files that show them in four greys plus white.\n"
+  return "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|FILE.8xp|DIR/\n"
+         "Turns pictures into TI-83 or TI-83 Plus/TI-84 Plus program files that show them\n"
+         "in four greys plus white.\n"
          "\n"
          "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
          "                           slash or an existing folder) each PICTURE.ext becomes\n"
-         "                           DIR/PICTURE.83p\n"
+         "                           DIR/PICTURE.83p (or .8xp)\n"
+         "  --calculator ti83|ti83plus\n"
+         "                           the calculator: ti83 writes a .83p file, run with\n"
+         "                           Send(9prgmNAME; ti83plus a .8xp file for the TI-83\n"
+         "                           Plus, TI-84 Plus and their Silver Editions, run with\n"
+         "                           Asm(prgmNAME (default: from the output's extension,\n"
+         "                           else ti83)\n"
          "  --name NAME              the program's name on the calculator: 1 to 8\n"
          "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
          "                           is made upper case (default ZPICTURE)\n"
@@ -199,7 +223,8 @@ const char* UsageText() {
          "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
          "                           (default: the clock in whole seconds)\n"
          "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
-         "  --template FILE          the program template (default: config.dat in\n"
+         "  --template FILE          the program template (default: config.dat, or\n"
+         "                           config8x.dat for ti83plus, in\n"
          "                           $XDG_CONFIG_HOME/Quorvane, then beside this program,\n"
          "                           then in ../share/quorvane from this program's folder,\n"
          "                           then in quorvane/ of each $XDG_DATA_DIRS folder)\n"

@@ -28,6 +28,9 @@ struct Options {
   std::optional<std::uint32_t> seed;  // none: the clock at each save
   std::string preview;
   std::string templatePath;  // empty: the usual lookup
+  // The calculator the programs are for: from --calculator, else from the
+  // output file's extension (.83p or .8xp), else the TI-83.
+  const calcfile::Calculator* calculator = &calcfile::kTi83;
 };
 
 enum class Command { Convert, Help, Version, BadArguments };
