@@ -14,7 +14,7 @@ bool OutputsAreSafe(const Options& options, std::string& error) {
     inputs.push_back({"the picture", picture});
     outputs.push_back({"the output", OutputPath(options, picture)});
   }
-  inputs.push_back({"the template", FindTemplate(options.templatePath)});
+  inputs.push_back({"the template", FindTemplate(options.templatePath, *options.calculator)});
   if (!options.preview.empty()) outputs.push_back({"the preview", options.preview});
   return toolfiles::OutputsAreDistinct(inputs, outputs, &error);
 }
