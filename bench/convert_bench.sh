@@ -30,7 +30,7 @@ disk=$(mktemp -d -p "$disk_parent")
 trap 'rm -rf "$work" "$disk"' EXIT
 cd "$work"
 
-# A valid template: the signature and 6573 bytes in all.
+# A valid template, named on every run: the signature and 6573 bytes in all.
 { printf '**TI83**\x1a\x0a\x00'; head -c 6562 /dev/zero; } > config.dat
 cp config.dat "$disk/"
 
@@ -70,7 +70,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int(
 ms() { awk -v us="$1" -v n="${2:-1}" 'BEGIN { printf "%.2f", us / n / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-ours=("$converter" picture.bmp --entire --seed 1 -o out.83p)
+ours=("$converter" picture.bmp --entire --seed 1 --template config.dat -o out.83p)
 theirs=("$magick" picture.bmp -crop 700x550+0+0 +repage -sample '192x128!' -colorspace Gray
   out.pgm)
 startup=("$converter" --version)
@@ -96,13 +96,13 @@ best() {  # best "WALL CPU" of three runs, by wall clock
   echo "$best_w $best_c"
 }
 read -r cat_w cat_c < <(best sh -c 'cat batch/*.bmp > /dev/null')
-read -r batch_w batch_c < <(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
+read -r batch_w batch_c < <(best "$converter" batch/*.bmp --entire --seed 1 --template config.dat -o out/)
 [ "$(ls out | wc -l)" -eq "$count" ] || { echo "the batch did not write $count files" >&2; exit 1; }
 cd "$disk"
-read -r disk_w disk_c < <(best "$converter" batch/*.bmp --entire --seed 1 -o out/)
+read -r disk_w disk_c < <(best "$converter" batch/*.bmp --entire --seed 1 --template config.dat -o out/)
 nosync_w=
 if [ -n "$eatmydata" ]; then
-  read -r nosync_w nosync_c < <(best "$eatmydata" "$converter" batch/*.bmp --entire --seed 1 -o out/)
+  read -r nosync_w nosync_c < <(best "$eatmydata" "$converter" batch/*.bmp --entire --seed 1 --template config.dat -o out/)
 fi
 
 row() { printf '  %-26s %9s ms %9s ms\n' "$1" "$2" "$3"; }
