@@ -82,18 +82,18 @@ std::string FindDataFile(const std::string& name) {
   return FindDataFile(name, DataFolders(ExecutableFolder(), CurrentDataLookupEnvironment()));
 }
 
-std::string TemplateProblem(const std::string& path) {
+std::string TemplateProblem(const std::string& path, const Calculator& calculator) {
   ProgramTemplate tpl;
-  if (LoadTemplate(path, tpl)) return "";
+  if (LoadTemplate(path, calculator, tpl)) return "";
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::strerror(errno);
   struct stat info {};
   const bool known = ::fstat(::fileno(file), &info) == 0;
   std::fclose(file);
   if (!known || !S_ISREG(info.st_mode)) return "not a regular file";
-  if (static_cast<std::size_t>(info.st_size) != kFileSize)
+  if (static_cast<std::size_t>(info.st_size) != calculator.fileSize)
     return std::to_string(info.st_size) + " bytes, a program template has " +
-           std::to_string(kFileSize);
+           std::to_string(calculator.fileSize);
   return "no program file signature at its start";
 }
 

@@ -42,7 +42,7 @@ std::string FindDataFile(const std::string& name);
 
 // Why LoadTemplate refuses path, in words for the command line ("" when it
 // accepts the file): the file cannot be read, its size is wrong, or it does not
-// begin with the program file signature.
-std::string TemplateProblem(const std::string& path);
+// begin with the program file signature. The calculator's template is meant.
+std::string TemplateProblem(const std::string& path, const Calculator& calculator = kTi83);
 
 }  // namespace calcfile

@@ -127,19 +127,24 @@ void TForm1::FormCreate(TObject*) {
 
   // The program template, last. Without it there is nothing to save: the
   // tool ends without showing its window.
-  const QString path = FindDataFile(QStringLiteral("config.dat"));
-  const std::string file = QFile::encodeName(path).toStdString();
-  if (!calcfile::LoadTemplate(file, ProgramTemplate)) {
-    // The box keeps its short text; the path and the reason go to stderr for
-    // whoever starts the tool from a terminal or reads the session log.
-    if (path.isEmpty())
-      std::fprintf(stderr, "quorvane: config.dat: not found in any data folder\n");
-    else
-      std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(),
-                   calcfile::TemplateProblem(file).c_str());
+  if (!LoadDataTemplate(calcfile::kTi83, ProgramTemplate)) {
     MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
     Application->Terminate();
   }
+}
+
+bool LoadDataTemplate(const calcfile::Calculator& calculator, calcfile::ProgramTemplate& tpl) {
+  const std::string name(calculator.templateName);
+  const QString path = FindDataFile(QString::fromStdString(name));
+  const std::string file = QFile::encodeName(path).toStdString();
+  if (path.isEmpty()) {
+    std::fprintf(stderr, "quorvane: %s: not found in any data folder\n", name.c_str());
+    return false;
+  }
+  if (calcfile::LoadTemplate(file, calculator, tpl)) return true;
+  std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(),
+               calcfile::TemplateProblem(file, calculator).c_str());
+  return false;
 }
 
 void TForm1::FormResize(TObject*) {

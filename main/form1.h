@@ -131,3 +131,8 @@ class TForm1 : public vcl::TForm {
 };
 
 extern TForm1* Form1;
+
+// Finds the calculator's template ("config.dat", "config8x.dat") by the data
+// lookup and loads it. On failure prints the path and the reason on stderr,
+// for whoever starts the tool from a terminal, and returns false.
+bool LoadDataTemplate(const calcfile::Calculator& calculator, calcfile::ProgramTemplate& tpl);

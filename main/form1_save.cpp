@@ -50,10 +50,7 @@ void TForm1::WriteProgramFile() {
     // Read once, at the first save for the TI-83 Plus family; without it that
     // save writes nothing.
     if (!Template8xLoaded) {
-      const QString path = FindDataFile(QString::fromUtf8(
-          target.templateName.data(), static_cast<qsizetype>(target.templateName.size())));
-      Template8xLoaded =
-          calcfile::LoadTemplate(QFile::encodeName(path).toStdString(), target, ProgramTemplate8x);
+      Template8xLoaded = LoadDataTemplate(target, ProgramTemplate8x);
       if (!Template8xLoaded) {
         MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
         return;

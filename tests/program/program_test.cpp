@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "tests/program/dark_fraction.h"
 #include "ti83model/calculator.h"
 
 namespace {
@@ -145,16 +145,7 @@ TEST_F(ProgramRun, EveryPixelIsDarkForItsLevelsShareOfTheTime) {
   ASSERT_EQ(r.reason, EndReason::TimedOut) << "a key-ending program ended by itself";
   ExpectClean(r);
 
-  int wrong = 0;
-  for (int y = 0; y < calcfile::kScreenHeight; ++y)
-    for (int x = 0; x < calcfile::kScreenWidth; ++x) {
-      const double expected = levels_[y][x] / 4.0;
-      const double shown = r.DarkFraction(x, y);
-      if (std::abs(shown - expected) > 0.02 && ++wrong <= 10)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") level " << int{levels_[y][x]} << " dark "
-                      << shown;
-    }
-  EXPECT_EQ(wrong, 0);
+  programtest::ExpectDarkForEachLevel(r, levels_);
 }
 
 TEST_F(ProgramRun, PlanesFollowEachOtherEvenlyAndFastEnough) {
