@@ -38,8 +38,8 @@ void PutTemplate(const QString& folder) {
 #ifdef QUORVANE_CONFIG_DAT
   if (QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), target)) return;
 #endif
-  QByteArray bytes(calcfile::kFileSize, '\0');
-  std::memcpy(bytes.data(), calcfile::kSignature, sizeof calcfile::kSignature);
+  QByteArray bytes(calcfile::kTi83.fileSize, '\0');
+  std::memcpy(bytes.data(), calcfile::kTi83.signature, sizeof calcfile::kTi83.signature);
   QFile file(target);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calcfile/calculator.h"
+#include "calcfile/result.h"
 
 namespace calcfile {
 
@@ -30,9 +31,6 @@ using PlaneSet = std::uint8_t[kPlaneCount][kPlaneBytes];
 // The preview grey of each level, 0 (white) to 4 (black).
 inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0};
 
-// The thresholds the Default button restores, TBar1..TBar4.
-inline constexpr int kDefaultThresholds[4] = {150, 300, 450, 600};
-
 // The stretch samples pixel centres: output column x of the capture takes
 // source column floor((2x+1)*W/384) of a region W wide, output row y takes
 // source row floor((2y+1)*H/256) of a region H high. Both lie inside the region.
@@ -51,8 +49,8 @@ void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_
 
 // Reduces a capture to 96x64 levels: 2x2 sums of R+G+B, divided by 4 with
 // truncation, then the first of b<T1 -> 4, b<T2 -> 3, b<T3 -> 2, b<T4 -> 1,
-// else 0. Thresholds outside 0..767 are refused: false, levels unchanged.
-bool ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels);
+// else 0. Thresholds outside 0..767 are refused, and levels stay unchanged.
+Status ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels);
 
 // ---- Bit planes --------------------------------------------------------------
 
@@ -72,17 +70,6 @@ void WriteHexByte(std::uint8_t value, char* out);
 
 // ---- The program file ---------------------------------------------------------------
 
-// The TI-83's layout under the names the desktop tool has always used.
-inline constexpr std::size_t kFileSize = kTi83.fileSize;
-inline constexpr std::size_t kPictureOffset = kTi83.pictureOffset();
-inline constexpr std::size_t kPictureRegionLength = kTi83.planeLength();  // one plane as hex text
-inline constexpr std::size_t kEndingFlagOffset = kTi83.endingFlagOffset;
-inline constexpr std::size_t kTimeCountOffset = kTi83.timeCountOffset;
-inline constexpr std::size_t kKeyFlagOffset = kTi83.keyFlagOffset;
-inline constexpr std::size_t kChecksumLast = kTi83.checksumLast();
-inline constexpr std::size_t kChecksumOffset = kTi83.checksumOffset();
-inline constexpr const std::uint8_t (&kSignature)[kSignatureLength] = kTi83.signature;
-
 // The template image that every save patches in place, for one calculator.
 // Only its first calculator->fileSize bytes belong to the file.
 struct ProgramTemplate {
@@ -90,73 +77,73 @@ struct ProgramTemplate {
   // The template's own key flag, kept from load time so that a save with the
   // Clear key can put it back after a save with Enter wrote its flag.
   std::uint8_t templateKeyFlag = 0;
-  const Calculator* calculator = &kTi83;
+  const Calculator* calculator = nullptr;  // set when it is loaded
 
-  std::size_t size() const { return calculator->fileSize; }
+  std::size_t size() const { return calculator != nullptr ? calculator->fileSize : 0; }
 };
 
 // Loads and checks a template: exactly the calculator's file size, starting
-// with its signature. On failure returns false and leaves `tpl` unchanged.
-bool LoadTemplate(const std::string& path, const Calculator& calculator, ProgramTemplate& tpl);
-bool LoadTemplate(const std::string& path, ProgramTemplate& tpl);  // a TI-83 template
+// with its signature. On failure says why (the file cannot be read, its size
+// is wrong, or it does not begin with the signature) and leaves `tpl`
+// unchanged.
+[[nodiscard]] Status LoadTemplate(const std::string& path, const Calculator& calculator,
+                                  ProgramTemplate& tpl);
 
-// Checks bytes already in memory the same way (for a template built in code).
+// Whether bytes in memory pass the checks of LoadTemplate.
 bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size);
-bool IsValidTemplate(const std::uint8_t* data, std::size_t size);  // a TI-83 template
 
 // Takes a template from bytes in memory with the checks of LoadTemplate,
-// recording its key flag. On failure returns false and leaves `tpl` unchanged.
-bool LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data, std::size_t size,
-                       ProgramTemplate& tpl);
-bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl);
+// recording its key flag. On failure says why and leaves `tpl` unchanged.
+[[nodiscard]] Status LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data,
+                                       std::size_t size, ProgramTemplate& tpl);
 
-// The limits every calculator's program shares: seconds 0..60, each
-// threshold 0..767. A program made from other values would not show what the
-// settings say (the TI-83 count wraps past 65535).
-bool AreValidThresholds(const Calculator& calculator, const int thresholds[4]);
-bool IsValidSeconds(const Calculator& calculator, int seconds);
+// The limits every calculator's program shares: seconds 0..60 (when the
+// program ends by time), each threshold 0..767. A program made from other
+// values would not show what the settings say (the TI-83 count wraps past
+// 65535). The reasons are the desktop tool's messages.
+Status CheckThresholds(const int thresholds[4]);
+Status CheckSeconds(int seconds);
+
+// Everything a save puts into the template besides the picture.
+struct ProgramSettings {
+  std::string name = kDefaultName;
+  bool endByTime = true;
+  int seconds = kDefaultSeconds;
+  bool keyEnter = true;
+};
 
 // The patches below write the tool's regions of tpl's own calculator.
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl);
 // Copies up to 8 characters of name, padded with zero bytes, to offsets 60..67.
 void WriteName(std::string_view name, ProgramTemplate& tpl);
 // The ending flag for the time ending, then the count seconds*20. Refuses
-// seconds outside 0..60: returns false and writes nothing.
-bool WriteTimeEnding(int seconds, ProgramTemplate& tpl);
+// seconds outside 0..60 and writes nothing.
+Status WriteTimeEnding(int seconds, ProgramTemplate& tpl);
 // The ending flag for a key; the key flag gets Enter's value for Enter, or
 // the template's own byte for Clear.
 void WriteKeyEnding(bool enterKey, ProgramTemplate& tpl);
 // Sum of the data section's bytes (55 up to the checksum) modulo 65536.
 std::uint16_t ComputeChecksum(const Calculator& calculator, const std::uint8_t* bytes);
-std::uint16_t ComputeChecksum(const std::uint8_t* bytes);  // a TI-83 file
 // Stores the checksum in the file's last two bytes, low byte first.
 void StoreChecksum(ProgramTemplate& tpl);
 
-// Everything a save puts into the template besides the picture.
-struct ProgramSettings {
-  std::string name = "ZPICTURE";
-  bool endByTime = true;
-  int seconds = 10;
-  bool keyEnter = true;
-};
-
 // The whole patch of a save, in order: seed, planes, picture text, name,
 // ending, checksum. `planes` receives the planes built. Settings outside the
-// calculator's limits are refused: false, and neither tpl nor planes change.
-bool FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
-                 ProgramTemplate& tpl, PlaneSet& planes);
+// limits are refused, and neither tpl nor planes change.
+Status FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
+                   ProgramTemplate& tpl, PlaneSet& planes);
 
 // Writes size bytes to path through a temporary file in the same folder that
 // is renamed over the target only when every byte, the flush and the close
 // succeeded. On failure the temporary file is removed, an existing file at
-// path is left as it was, and false is returned.
+// path is left as it was, and the reason is the system's ("No space left on
+// device").
 // A symbolic link (even a dangling one) is followed: the file it leads to is
 // replaced, through a temporary file beside that file, and the link stays.
 // An existing character device or FIFO is written directly, as no rename can
-// replace its contents. On failure, *reason (when given) says why, in the
-// system's words ("No space left on device").
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         std::string* reason = nullptr);
+// replace its contents.
+[[nodiscard]] Status WriteFileAtomically(const std::string& path, const std::uint8_t* data,
+                                         std::size_t size);
 
 // Writes many files so that each appears whole or not at all, with one wait
 // for the disk for them all. Stage writes a file's bytes to a temporary file
@@ -173,10 +160,9 @@ class FileBatch {
   ~FileBatch();
 
   // Targets are taken as WriteFileAtomically takes them: links followed, a
-  // device or a FIFO written at once. False, with nothing left behind and
-  // *reason (when given) saying why, if the bytes cannot be staged.
-  bool Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
-             std::string* reason = nullptr);
+  // device or a FIFO written at once. When the bytes cannot be staged,
+  // nothing is left behind and the reason says why.
+  [[nodiscard]] Status Stage(const std::string& path, const std::uint8_t* data, std::size_t size);
   std::size_t StagedCount() const { return staged_.size(); }
 
   struct Failure {

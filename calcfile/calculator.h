@@ -1,13 +1,15 @@
 // The calculators a program file can be made for, each described by one
 // value: the file's signature and header layout, its extension, the template
-// it patches, where the code and the tool's regions lie, the name rule and
-// the limits of the settings. Everything that writes, checks or packs a
-// program file takes these facts from here.
+// it patches, where the code and the tool's regions lie, and how the desktop
+// tool's save dialog names its files. Everything that writes, checks or packs
+// a program file, or offers a choice of calculator, takes these facts from
+// here: a new calculator is a new row below, added to kCalculators.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace calcfile {
@@ -16,9 +18,16 @@ namespace calcfile {
 bool IsValidProgramName(std::string_view name);
 
 inline constexpr int kMaxNameLength = 8;
+inline constexpr int kCountsPerSecond = 20;
+
+// The settings every calculator's program takes, with the values a fresh
+// start of the tools shows.
 inline constexpr int kMaxSeconds = 60;     // the Time bar's range, 0..60
 inline constexpr int kMaxThreshold = 767;  // a bar's range, 0..767 (3 x 255 + 2)
-inline constexpr int kCountsPerSecond = 20;
+inline constexpr char kDefaultName[] = "ZPICTURE";
+inline constexpr int kDefaultSeconds = 10;
+// The thresholds the Default button restores, TBar1..TBar4.
+inline constexpr int kDefaultThresholds[4] = {150, 300, 450, 600};
 
 // How the program carries its picture and ending settings.
 enum class DataForm : std::uint8_t {
@@ -54,6 +63,7 @@ struct Calculator {
   std::string_view id;            // on the command line: "ti83", "ti83plus"
   std::string_view models;        // for people: "TI-83"
   std::string_view extension;     // without the dot
+  std::string_view fileKind;      // the save dialog's name for its files
   std::string_view templateName;  // the data file the tool patches
   std::uint8_t signature[kSignatureLength];
   std::uint16_t entryHeaderLength;  // 11, or 13 with the version and flag bytes
@@ -66,9 +76,6 @@ struct Calculator {
   std::size_t codeRoom;       // code bytes before the picture (decoded bytes)
   DataForm form;
   std::size_t fileSize;
-  bool (*isValidName)(std::string_view);
-  int maxSeconds;
-  int maxThreshold;
 
   // ---- Derived layout ----
   constexpr std::size_t bytesPerValue() const { return form == DataForm::HexText ? 2 : 1; }
@@ -112,6 +119,7 @@ inline constexpr Calculator kTi83 = {
     .id = "ti83",
     .models = "TI-83",
     .extension = "83p",
+    .fileKind = "Ti83 program files",
     .templateName = "config.dat",
     .signature = {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00},
     .entryHeaderLength = 11,
@@ -122,9 +130,6 @@ inline constexpr Calculator kTi83 = {
     .codeRoom = 168,
     .form = DataForm::HexText,
     .fileSize = 6573,
-    .isValidName = IsValidProgramName,
-    .maxSeconds = kMaxSeconds,
-    .maxThreshold = kMaxThreshold,
     .endingFlagOffset = 6555,
     .timeCountOffset = 6556,
     .keyFlagOffset = 6560,
@@ -140,6 +145,7 @@ inline constexpr Calculator kTi83Plus = {
     .id = "ti83plus",
     .models = "TI-83 Plus/TI-84 Plus",
     .extension = "8xp",
+    .fileKind = "TI-83 Plus/TI-84 Plus program files (*.8xp)",
     .templateName = "config8x.dat",
     .signature = {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A, 0x00},
     .entryHeaderLength = 13,
@@ -150,21 +156,29 @@ inline constexpr Calculator kTi83Plus = {
     .codeRoom = 320,
     .form = DataForm::Binary,
     .fileSize = 3474,
-    .isValidName = IsValidProgramName,
-    .maxSeconds = kMaxSeconds,
-    .maxThreshold = kMaxThreshold,
     .endingFlagOffset = 3468,
     .timeCountOffset = 3469,
     .keyFlagOffset = 3471,
 };
 
+// Every calculator, in the order the tools offer them. The first is the
+// default: the desktop tool's first save filter, whose template it loads at
+// start-up, and the converter's choice when nothing names one.
 inline constexpr const Calculator* kCalculators[] = {&kTi83, &kTi83Plus};
+inline constexpr std::size_t kCalculatorCount = std::size(kCalculators);
+inline constexpr const Calculator& kDefaultCalculator = *kCalculators[0];
 
-inline constexpr std::size_t kMaxFileSize = std::max(kTi83.fileSize, kTi83Plus.fileSize);
+inline constexpr std::size_t kMaxFileSize = [] {
+  std::size_t largest = 0;
+  for (const Calculator* c : kCalculators) largest = std::max(largest, c->fileSize);
+  return largest;
+}();
 
 // The calculator with this id or this extension (no dot, any case), or null.
 const Calculator* CalculatorById(std::string_view id);
 const Calculator* CalculatorByExtension(std::string_view extension);
+// The calculator's place in kCalculators.
+std::size_t CalculatorIndex(const Calculator& calculator);
 
 // The layout's own consistency, checked when this header is compiled.
 constexpr bool IsConsistent(const Calculator& c) {
@@ -177,7 +191,8 @@ constexpr bool IsConsistent(const Calculator& c) {
          c.keyFlagOffset < c.checksumOffset() && c.fileSize <= kMaxFileSize &&
          std::size_t{c.loadAddress} + c.codeRoom + 4 * 768 <= 0x10000;
 }
-static_assert(IsConsistent(kTi83) && IsConsistent(kTi83Plus));
+static_assert(std::all_of(std::begin(kCalculators), std::end(kCalculators),
+                          [](const Calculator* c) { return IsConsistent(*c); }));
 static_assert(kTi83.pictureOffset() == 408 && kTi83.checksumOffset() == 6571);
 static_assert(kTi83Plus.pictureOffset() == 396 && kTi83Plus.checksumOffset() == 3472);
 // The TI-83 Plus file ends with the settings: no program text after them.

@@ -1,13 +1,10 @@
-// The data file lookup and the reasons a template is refused.
+// The data file lookup.
 #include "calcfile/data_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace calcfile {
 
@@ -80,21 +77,6 @@ std::string FindDataFile(const std::string& name, const std::vector<std::string>
 
 std::string FindDataFile(const std::string& name) {
   return FindDataFile(name, DataFolders(ExecutableFolder(), CurrentDataLookupEnvironment()));
-}
-
-std::string TemplateProblem(const std::string& path, const Calculator& calculator) {
-  ProgramTemplate tpl;
-  if (LoadTemplate(path, calculator, tpl)) return "";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno);
-  struct stat info {};
-  const bool known = ::fstat(::fileno(file), &info) == 0;
-  std::fclose(file);
-  if (!known || !S_ISREG(info.st_mode)) return "not a regular file";
-  if (static_cast<std::size_t>(info.st_size) != calculator.fileSize)
-    return std::to_string(info.st_size) + " bytes, a program template has " +
-           std::to_string(calculator.fileSize);
-  return "no program file signature at its start";
 }
 
 }  // namespace calcfile

@@ -1,12 +1,10 @@
-// Where the tools find their data files ("config.dat", "help.HLP"), and why a
-// template file was refused. Standard C++ only, shared by the desktop tool and
-// the command-line converter.
+// Where the tools find their data files (the calculators' templates,
+// "help.HLP"). Standard C++ only, shared by the desktop tool and the
+// command-line converter.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include "calcfile/calcfile.h"
 
 namespace calcfile {
 
@@ -39,10 +37,5 @@ std::string FindDataFile(const std::string& name, const std::vector<std::string>
 
 // The same, in the folders of this process (its executable and environment).
 std::string FindDataFile(const std::string& name);
-
-// Why LoadTemplate refuses path, in words for the command line ("" when it
-// accepts the file): the file cannot be read, its size is wrong, or it does not
-// begin with the program file signature. The calculator's template is meant.
-std::string TemplateProblem(const std::string& path, const Calculator& calculator = kTi83);
 
 }  // namespace calcfile

@@ -16,19 +16,33 @@
 
 namespace calcfile {
 
-bool LoadTemplate(const std::string& path, const Calculator& calculator, ProgramTemplate& tpl) {
+namespace {
+
+Error SystemError(int error) {
+  return Error{std::strerror(error)};
+}
+
+}  // namespace
+
+Status LoadTemplate(const std::string& path, const Calculator& calculator, ProgramTemplate& tpl) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return SystemError(errno);
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return Fail("not a regular file");
+  }
   // Ask for one byte more than the largest template, so a longer file shows itself.
   std::uint8_t buffer[kMaxFileSize + 1];
   const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-  const bool readError = std::ferror(file) != 0;
+  const int readError = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
-  return !readError && LoadTemplateBytes(calculator, buffer, got, tpl);
-}
-
-bool LoadTemplate(const std::string& path, ProgramTemplate& tpl) {
-  return LoadTemplate(path, kTi83, tpl);
+  if (readError != 0) return SystemError(readError);
+  // A longer file is refused for its size, as the file system records it,
+  // before any byte past the buffer would be looked at.
+  if (got > kMaxFileSize)
+    return LoadTemplateBytes(calculator, buffer, static_cast<std::size_t>(info.st_size), tpl);
+  return LoadTemplateBytes(calculator, buffer, got, tpl);
 }
 
 namespace {
@@ -169,11 +183,6 @@ bool WriteThroughTempFile(const std::string& path, const std::uint8_t* data, std
   return ok;
 }
 
-bool Fail(std::string* reason, int error) {
-  if (reason != nullptr) *reason = std::strerror(error);
-  return false;
-}
-
 // How a path is written: the file a chain of symbolic links ends at, replaced
 // through a temporary file (a regular file, or none yet), or written directly
 // (a character device or a FIFO). Anything else is refused with errno set.
@@ -219,14 +228,14 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         std::string* reason) {
+Status WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::string target;
   bool direct = false;
-  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  if (!ResolveTarget(path, data, size, target, direct)) return SystemError(errno);
   const bool ok =
       direct ? WriteDirectly(target, data, size) : WriteThroughTempFile(target, data, size);
-  return ok || Fail(reason, errno);
+  if (!ok) return SystemError(errno);
+  return {};
 }
 
 FileBatch::~FileBatch() {
@@ -236,17 +245,19 @@ FileBatch::~FileBatch() {
   }
 }
 
-bool FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size,
-                      std::string* reason) {
+Status FileBatch::Stage(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::string target, tempPath;
   bool direct = false;
-  if (!ResolveTarget(path, data, size, target, direct)) return Fail(reason, errno);
+  if (!ResolveTarget(path, data, size, target, direct)) return SystemError(errno);
   // A device or a pipe has no file to swap: it takes the bytes now.
-  if (direct) return WriteDirectly(target, data, size) || Fail(reason, errno);
+  if (direct) {
+    if (!WriteDirectly(target, data, size)) return SystemError(errno);
+    return {};
+  }
   const int fd = StageFile(target, data, size, tempPath);
-  if (fd < 0) return Fail(reason, errno);
+  if (fd < 0) return SystemError(errno);
   staged_.push_back({path, target, tempPath, fd});
-  return true;
+  return {};
 }
 
 std::vector<FileBatch::Failure> FileBatch::Commit() {

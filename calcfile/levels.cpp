@@ -27,10 +27,8 @@ void StretchToCapture(const std::uint8_t* rgb, int width, int height, std::size_
   }
 }
 
-bool ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels) {
-  // The bars' range is the same for every calculator.
-  for (int t = 0; t < 4; ++t)
-    if (thresholds[t] < 0 || thresholds[t] > kMaxThreshold) return false;
+Status ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& levels) {
+  if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       int sum = 0;
@@ -50,7 +48,7 @@ bool ComputeLevels(const RgbCapture& rgb, const int thresholds[4], LevelGrid& le
       levels[y][x] = level;
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace calcfile

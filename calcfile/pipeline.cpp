@@ -9,27 +9,27 @@ bool RegionInside(const RgbPixels& picture, const Region& region) {
          region.height <= picture.height - region.y;
 }
 
-bool MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
-                 const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
-                 LevelGrid& levels, PlaneSet& planes) {
-  if (!RegionInside(picture, region)) return false;
+Status MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
+                   const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
+                   LevelGrid& levels, PlaneSet& planes) {
+  if (!RegionInside(picture, region)) return Fail("the region does not lie inside the picture");
   const std::uint8_t* origin = picture.data +
                                static_cast<std::size_t>(region.y) * picture.strideBytes +
                                3 * static_cast<std::size_t>(region.x);
-  // Thresholds and seconds outside the calculator's limits make nothing.
-  if (!AreValidThresholds(*tpl.calculator, thresholds) ||
-      (settings.endByTime && !IsValidSeconds(*tpl.calculator, settings.seconds)))
-    return false;
+  // Thresholds and seconds outside the limits make nothing.
+  if (Status valid = CheckThresholds(thresholds); !valid) return valid;
+  if (settings.endByTime)
+    if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
   RgbCapture capture;
   StretchToCapture(origin, region.width, region.height, picture.strideBytes, capture);
   return MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
 }
 
-bool MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
-                            const ProgramSettings& settings, std::uint32_t seed,
-                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
-  return ComputeLevels(capture, thresholds, levels) &&
-         FillProgram(levels, seed, settings, tpl, planes);
+Status MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
+                              const ProgramSettings& settings, std::uint32_t seed,
+                              ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
+  if (Status graded = ComputeLevels(capture, thresholds, levels); !graded) return graded;
+  return FillProgram(levels, seed, settings, tpl, planes);
 }
 
 }  // namespace calcfile

@@ -30,18 +30,18 @@ bool RegionInside(const RgbPixels& picture, const Region& region);
 // and patches the planes drawn from seed, the name, the ending and the
 // checksum into tpl, whose bytes are then the file. levels and planes receive
 // what was made. A region that does not lie inside the picture, or settings
-// outside the limits of tpl's calculator, make nothing: false, and tpl is left
-// as it was. The calculator is tpl's own: its layout and data form decide the
+// outside the limits, make nothing: the reason says which, and tpl is left as
+// it was. The calculator is tpl's own: its layout and data form decide the
 // bytes.
-bool MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
-                 const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
-                 LevelGrid& levels, PlaneSet& planes);
+Status MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
+                   const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
+                   LevelGrid& levels, PlaneSet& planes);
 
 // The second half of MakeProgram, for a region already stretched to 192x128
 // (quorvane-convert samples plain BMP files straight into the capture).
-// Settings outside the calculator's limits make nothing: false.
-bool MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
-                            const ProgramSettings& settings, std::uint32_t seed,
-                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
+// Settings outside the limits make nothing, as above.
+Status MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
+                              const ProgramSettings& settings, std::uint32_t seed,
+                              ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
 
 }  // namespace calcfile

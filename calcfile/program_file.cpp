@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "calcfile/calcfile.h"
 
@@ -52,36 +53,40 @@ const Calculator* CalculatorByExtension(std::string_view extension) {
   return nullptr;
 }
 
+std::size_t CalculatorIndex(const Calculator& calculator) {
+  return static_cast<std::size_t>(std::find(std::begin(kCalculators), std::end(kCalculators),
+                                            &calculator) -
+                                  std::begin(kCalculators));
+}
+
 bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size) {
   return data != nullptr && size == calculator.fileSize &&
          std::equal(std::begin(calculator.signature), std::end(calculator.signature), data);
 }
 
-bool IsValidTemplate(const std::uint8_t* data, std::size_t size) {
-  return IsValidTemplate(kTi83, data, size);
-}
-
-bool LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data, std::size_t size,
-                       ProgramTemplate& tpl) {
-  if (!IsValidTemplate(calculator, data, size)) return false;
+Status LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data, std::size_t size,
+                         ProgramTemplate& tpl) {
+  if (size != calculator.fileSize)
+    return Fail(std::to_string(size) + " bytes, a program template has " +
+                std::to_string(calculator.fileSize));
+  if (!IsValidTemplate(calculator, data, size))
+    return Fail("no program file signature at its start");
   std::memset(tpl.bytes, 0, sizeof tpl.bytes);
   std::memcpy(tpl.bytes, data, size);
   tpl.calculator = &calculator;
   tpl.templateKeyFlag = tpl.bytes[calculator.keyFlagOffset];
-  return true;
+  return {};
 }
 
-bool LoadTemplateBytes(const std::uint8_t* data, std::size_t size, ProgramTemplate& tpl) {
-  return LoadTemplateBytes(kTi83, data, size, tpl);
+Status CheckThresholds(const int thresholds[4]) {
+  if (std::all_of(thresholds, thresholds + 4, [](int t) { return t >= 0 && t <= kMaxThreshold; }))
+    return {};
+  return Fail("Invalid threshold (0 to " + std::to_string(kMaxThreshold) + ")");
 }
 
-bool AreValidThresholds(const Calculator& calculator, const int thresholds[4]) {
-  return std::all_of(thresholds, thresholds + 4,
-                     [&](int t) { return t >= 0 && t <= calculator.maxThreshold; });
-}
-
-bool IsValidSeconds(const Calculator& calculator, int seconds) {
-  return seconds >= 0 && seconds <= calculator.maxSeconds;
+Status CheckSeconds(int seconds) {
+  if (seconds >= 0 && seconds <= kMaxSeconds) return {};
+  return Fail("Invalid time (0 to " + std::to_string(kMaxSeconds) + " seconds)");
 }
 
 void WritePictureText(const PlaneSet& planes, ProgramTemplate& tpl) {
@@ -108,9 +113,9 @@ void WriteName(std::string_view name, ProgramTemplate& tpl) {
   std::memcpy(tpl.bytes + kNameOffset, field, sizeof field);
 }
 
-bool WriteTimeEnding(int seconds, ProgramTemplate& tpl) {
+Status WriteTimeEnding(int seconds, ProgramTemplate& tpl) {
   const Calculator& c = *tpl.calculator;
-  if (!IsValidSeconds(c, seconds)) return false;
+  if (Status valid = CheckSeconds(seconds); !valid) return valid;
   const auto count = static_cast<std::uint16_t>(seconds * kCountsPerSecond);
   tpl.bytes[c.endingFlagOffset] = TimeFlag(c.form);
   std::uint8_t* field = tpl.bytes + c.timeCountOffset;
@@ -121,7 +126,7 @@ bool WriteTimeEnding(int seconds, ProgramTemplate& tpl) {
     field[0] = static_cast<std::uint8_t>(count & 0xFF);
     field[1] = static_cast<std::uint8_t>(count >> 8);
   }
-  return true;
+  return {};
 }
 
 void WriteKeyEnding(bool enterKey, ProgramTemplate& tpl) {
@@ -138,10 +143,6 @@ std::uint16_t ComputeChecksum(const Calculator& calculator, const std::uint8_t* 
   return static_cast<std::uint16_t>(sum & 0xFFFFu);
 }
 
-std::uint16_t ComputeChecksum(const std::uint8_t* bytes) {
-  return ComputeChecksum(kTi83, bytes);
-}
-
 void StoreChecksum(ProgramTemplate& tpl) {
   const Calculator& c = *tpl.calculator;
   const std::uint16_t sum = ComputeChecksum(c, tpl.bytes);
@@ -149,19 +150,20 @@ void StoreChecksum(ProgramTemplate& tpl) {
   tpl.bytes[c.checksumOffset() + 1] = static_cast<std::uint8_t>(sum >> 8);
 }
 
-bool FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
-                 ProgramTemplate& tpl, PlaneSet& planes) {
-  if (settings.endByTime && !IsValidSeconds(*tpl.calculator, settings.seconds)) return false;
+Status FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
+                   ProgramTemplate& tpl, PlaneSet& planes) {
+  if (settings.endByTime)
+    if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
   PlaneRandom random(seed);
   BuildPlanes(levels, random, planes);
   WritePictureText(planes, tpl);
   WriteName(settings.name, tpl);
   if (settings.endByTime)
-    WriteTimeEnding(settings.seconds, tpl);
+    (void)WriteTimeEnding(settings.seconds, tpl);  // checked above
   else
     WriteKeyEnding(settings.keyEnter, tpl);
   StoreChecksum(tpl);
-  return true;
+  return {};
 }
 
 }  // namespace calcfile

@@ -1,6 +1,10 @@
 // The design of the main window: its settings, controls, menu and non-visual
 // components, in creation order (later window-less controls lie over earlier
 // ones). Positions and sizes are client pixels.
+#include <array>
+#include <cstddef>
+
+#include "calcfile/calcfile.h"
 #include "forms/designs.h"
 
 namespace forms {
@@ -15,9 +19,39 @@ constexpr FontDesign kBold16{"MS Sans Serif", -16, true};
 constexpr FontDesign kPlain16{"MS Sans Serif", -16};
 constexpr FontDesign kBold19{"MS Sans Serif", -19, true};
 
+// The save dialog's filter: one "name|*.ext" pair for each calculator, in
+// the order of the calculator rows, so that filter index i (from 1) is
+// calcfile::kCalculators[i - 1].
+constexpr std::size_t SaveFilterLength() {
+  std::size_t length = 0;
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    length += c->fileKind.size() + 3 + c->extension.size() + 1;  // "name|*.ext|"
+  return length - 1;                                             // no "|" after the last
+}
+
+constexpr std::array<char, SaveFilterLength() + 1> MakeSaveFilter() {
+  std::array<char, SaveFilterLength() + 1> filter{};
+  std::size_t at = 0;
+  auto put = [&](std::string_view text) {
+    for (char ch : text) filter[at++] = ch;
+  };
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    if (at > 0) put("|");
+    put(c->fileKind);
+    put("|*.");
+    put(c->extension);
+  }
+  return filter;
+}
+
+constexpr auto kSaveFilter = MakeSaveFilter();
+
+// Label13 shows the Time bar's starting position.
+static_assert(calcfile::kDefaultSeconds == 10, "Label13's caption is \"10 seconds\"");
+
 // The four threshold bars share everything but position, size and value.
-constexpr ComponentDesign ThresholdBar(const char* name, int top, int height, int position,
-                                       int tabOrder) {
+constexpr ComponentDesign ThresholdBar(const char* name, int top, int height, int tabOrder) {
+  const int position = calcfile::kDefaultThresholds[tabOrder];
   return {.kind = Kind::TrackBar,
           .name = name,
           .left = 5,
@@ -25,7 +59,7 @@ constexpr ComponentDesign ThresholdBar(const char* name, int top, int height, in
           .width = 276,
           .height = height,
           .min = 0,
-          .max = 767,
+          .max = calcfile::kMaxThreshold,
           .position = position,
           .pageSize = 50,
           .lineSize = 1,
@@ -177,18 +211,18 @@ constexpr ComponentDesign kComponents[] = {
      .height = 9,
      .bevelShape = vcl::bsBottomLine,
      .bevelStyle = vcl::bsRaised},
-    ThresholdBar("TBar1", 163, 45, 150, 0),
-    ThresholdBar("TBar2", 195, 45, 300, 1),
-    ThresholdBar("TBar3", 227, 45, 450, 2),
-    ThresholdBar("TBar4", 259, 30, 600, 3),
+    ThresholdBar("TBar1", 163, 45, 0),
+    ThresholdBar("TBar2", 195, 45, 1),
+    ThresholdBar("TBar3", 227, 45, 2),
+    ThresholdBar("TBar4", 259, 30, 3),
     {.kind = Kind::Edit,
      .name = "Edit1",
      .left = 288,
      .top = 336,
      .width = 81,
      .height = 21,
-     .caption = "ZPICTURE",
-     .maxLength = 8,
+     .caption = calcfile::kDefaultName,
+     .maxLength = calcfile::kMaxNameLength,
      .charCase = vcl::ecUpperCase,
      .tabOrder = 4,
      .onExit = "Edit1Exit"},
@@ -199,8 +233,8 @@ constexpr ComponentDesign kComponents[] = {
      .width = 150,
      .height = 33,
      .min = 0,
-     .max = 60,
-     .position = 10,
+     .max = calcfile::kMaxSeconds,
+     .position = calcfile::kDefaultSeconds,
      .frequency = 10,
      .thumbLength = 20,
      .tabOrder = 5,
@@ -303,9 +337,8 @@ constexpr ComponentDesign kComponents[] = {
      .options = vcl::ofHideReadOnly},
     {.kind = Kind::SaveDialog,
      .name = "SaveDialog",
-     .defaultExt = "83p",
-     .filter = "Ti83 program files|*.83p|"
-               "TI-83 Plus/TI-84 Plus program files (*.8xp)|*.8xp",
+     .defaultExt = calcfile::kDefaultCalculator.extension.data(),
+     .filter = kSaveFilter.data(),
      .options = vcl::ofOverwritePrompt | vcl::ofHideReadOnly | vcl::ofAllowMultiSelect},
     {.kind = Kind::Timer,
      .name = "Timer",

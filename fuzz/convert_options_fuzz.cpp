@@ -17,16 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back() += char(data[i]);
   }
   convert::Options options;
-  std::string error;
-  const convert::Command command = convert::ParseArguments(args, options, error);
-  if ((command == convert::Command::BadArguments) == error.empty()) __builtin_trap();
-  if (command != convert::Command::Convert) return 0;
-  if (options.settings.seconds < 0 || options.settings.seconds > 60) __builtin_trap();
+  const calcfile::Result<convert::Command> command = convert::ParseArguments(args, options);
+  if (!command) {
+    if (command.reason().empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
+  if (*command != convert::Command::Convert) return 0;
+  if (options.settings.seconds < 0 || options.settings.seconds > calcfile::kMaxSeconds)
+    __builtin_trap();
   for (int t : options.thresholds)
-    if (t < 0 || t > 767) __builtin_trap();
+    if (t < 0 || t > calcfile::kMaxThreshold) __builtin_trap();
   if (options.settings.name.empty() || options.settings.name.size() > 8) __builtin_trap();
   for (char c : options.settings.name)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) __builtin_trap();
-  (void)convert::OutputsAreSafe(options, error);
+  (void)convert::OutputsAreSafe(options);
   return 0;
 }

@@ -33,16 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   convert::Options entire;
   entire.entire = true;
   calcfile::LevelGrid levels;
-  std::vector<std::string> messages;
-  if (!convert::PictureLevels(entire, path, levels, messages)) {
-    if (messages.empty()) __builtin_trap();  // a refusal always says why
+  if (const calcfile::Status graded = convert::PictureLevels(entire, path, levels); !graded) {
+    if (graded.reason().empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
-  calcfile::ProgramTemplate tpl{};
-  calcfile::PlaneSet planes;
-  calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);
-  std::string error, png;
-  const convert::QtDecoder* decoder = convert::LoadQtDecoder(error);
-  if (decoder == nullptr || !decoder->previewPng(levels, png)) __builtin_trap();
+  // Every calculator's layout takes the levels.
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    calcfile::ProgramTemplate tpl{};
+    tpl.calculator = c;
+    calcfile::PlaneSet planes;
+    if (!calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes)) __builtin_trap();
+  }
+  const calcfile::Result<const convert::QtDecoder*> decoder = convert::LoadQtDecoder();
+  if (!decoder || !(*decoder)->previewPng(levels)) __builtin_trap();
   return 0;
 }

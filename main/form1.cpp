@@ -21,6 +21,19 @@ const QString kFirstRunKey = QStringLiteral("Software\\Quorvane");
 const QString kNotice = QStringLiteral(
     "You use this program on your own risk. \nNo loss of data or property is compensated.");
 
+// Finds the calculator's template ("config.dat", "config8x.dat") by the data
+// lookup and loads it; the reason of a failure names the file.
+calcfile::Status LoadDataTemplate(const calcfile::Calculator& calculator,
+                                  calcfile::ProgramTemplate& tpl) {
+  const std::string name(calculator.templateName);
+  const QString path = FindDataFile(QString::fromStdString(name));
+  if (path.isEmpty()) return calcfile::Fail(name + ": not found in any data folder");
+  const std::string file = QFile::encodeName(path).toStdString();
+  if (const calcfile::Status loaded = calcfile::LoadTemplate(file, calculator, tpl); !loaded)
+    return calcfile::Fail(file + ": " + loaded.reason());
+  return {};
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
@@ -118,34 +131,34 @@ void TForm1::FormCreate(TObject*) {
   ImageLoaded = false;
   Captured = false;
   std::copy(std::begin(calcfile::kGreyPalette), std::end(calcfile::kGreyPalette), GreyPalette);
-  Seconds = 10;
+  Seconds = calcfile::kDefaultSeconds;
   EndByTime = true;
   EndByKey = false;
   KeyEnter = true;
   KeyClear = false;
-  std::memcpy(ProgramName, "ZPICTURE", sizeof ProgramName);  // 8 letters and the zero
+  static_assert(sizeof calcfile::kDefaultName <= sizeof ProgramName);
+  std::memcpy(ProgramName, calcfile::kDefaultName, sizeof calcfile::kDefaultName);
 
-  // The program template, last. Without it there is nothing to save: the
-  // tool ends without showing its window.
-  if (!LoadDataTemplate(calcfile::kTi83, ProgramTemplate)) {
-    MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
-    Application->Terminate();
-  }
+  // The default calculator's template, last. Without it there is nothing to
+  // save: the tool ends without showing its window.
+  if (TemplateFor(calcfile::kDefaultCalculator) == nullptr) Application->Terminate();
 }
 
-bool LoadDataTemplate(const calcfile::Calculator& calculator, calcfile::ProgramTemplate& tpl) {
-  const std::string name(calculator.templateName);
-  const QString path = FindDataFile(QString::fromStdString(name));
-  const std::string file = QFile::encodeName(path).toStdString();
-  if (path.isEmpty()) {
-    std::fprintf(stderr, "quorvane: %s: not found in any data folder\n", name.c_str());
-    return false;
+calcfile::ProgramTemplate* TForm1::TemplateFor(const calcfile::Calculator& calculator) {
+  calcfile::ProgramTemplate& tpl = Templates[calcfile::CalculatorIndex(calculator)];
+  if (tpl.calculator != nullptr) return &tpl;
+  if (const calcfile::Status loaded = LoadDataTemplate(calculator, tpl); !loaded) {
+    Refuse(QStringLiteral("Error in data"), loaded.error());
+    return nullptr;
   }
-  if (calcfile::LoadTemplate(file, calculator, tpl)) return true;
-  std::fprintf(stderr, "quorvane: %s: %s\n", file.c_str(),
-               calcfile::TemplateProblem(file, calculator).c_str());
-  return false;
+  return &tpl;
 }
+
+void TForm1::Refuse(const QString& text, const calcfile::Error& error) {
+  std::fprintf(stderr, "quorvane: %s\n", error.reason.c_str());
+  MessageBox(Handle(), text, QString(), MB_OK);
+}
+
 
 void TForm1::FormResize(TObject*) {
   SetWidth(FixedWidth);

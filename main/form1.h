@@ -91,6 +91,12 @@ class TForm1 : public vcl::TForm {
   void About1Click(vcl::TObject* Sender);
 
   // ---- Operations
+  // The calculator's template, loaded now if it was not yet; null after
+  // reporting on stderr why it cannot be loaded.
+  calcfile::ProgramTemplate* TemplateFor(const calcfile::Calculator& calculator);  // form1.cpp
+  // Shows a message box with text and, for whoever started the tool from a
+  // terminal, puts the reason on stderr (form1.cpp).
+  void Refuse(const QString& text, const calcfile::Error& error);
   void GrabImage();         // form1_preview.cpp
   void ComputeLevels();     // form1_preview.cpp
   void DrawPreview();       // form1_preview.cpp
@@ -109,10 +115,10 @@ class TForm1 : public vcl::TForm {
   calcfile::PlaneSet Planes = {};       // four 96x64 bit planes, 12 bytes a row
   calcfile::LevelGrid Levels = {};      // [y][x] grey level 0 (white) .. 4 (black)
   std::uint8_t GreyPalette[calcfile::kLevelCount] = {};  // preview grey of each level
-  calcfile::ProgramTemplate ProgramTemplate;             // "config.dat", patched by every save
-  // "config8x.dat", loaded at the first TI-83 Plus save and patched by every one.
-  calcfile::ProgramTemplate ProgramTemplate8x;
-  bool Template8xLoaded = false;
+  // Each calculator's template, in the order of calcfile::kCalculators, patched
+  // by every save for that calculator. The default calculator's is loaded at
+  // start-up, any other at the first save for it.
+  calcfile::ProgramTemplate Templates[calcfile::kCalculatorCount];
   std::int32_t Seconds = 0;                             // display time, 0..60
   bool EndByTime = false;                               // the program ends after Seconds
   bool EndByKey = false;                                // the program ends on a key
@@ -131,8 +137,3 @@ class TForm1 : public vcl::TForm {
 };
 
 extern TForm1* Form1;
-
-// Finds the calculator's template ("config.dat", "config8x.dat") by the data
-// lookup and loads it. On failure prints the path and the reason on stderr,
-// for whoever starts the tool from a terminal, and returns false.
-bool LoadDataTemplate(const calcfile::Calculator& calculator, calcfile::ProgramTemplate& tpl);

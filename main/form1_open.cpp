@@ -6,12 +6,13 @@
 #include "main/form1.h"
 #include "options/form2.h"
 #include "picture/picture.h"
+#include "picture/picture_limits.h"
 
 using vcl::TObject;
 
 namespace {
 
-void Refuse(vcl::HWND owner, const char* text) {
+void ShowRefusal(vcl::HWND owner, const char* text) {
   vcl::MessageBox(owner, QString::fromLatin1(text), QString(), vcl::MB_OK);
 }
 
@@ -34,7 +35,7 @@ void TForm1::OpenFile(const QString& name) {
   // next File > Open starts.
   OpenDialog->SetFileName(name);
   if (FileSizeByName(name) > picture::kMaxFileBytes) {
-    Refuse(Handle(), "Too large Image");
+    ShowRefusal(Handle(), picture::kTooLargeFile);
     return;
   }
 
@@ -44,13 +45,9 @@ void TForm1::OpenFile(const QString& name) {
   vcl::Free(SourceBitmap);
   SourceBitmap = new vcl::TBitmap;
   SourceBitmap->LoadFromFile(name);
-  const int w = SourceBitmap->Width(), h = SourceBitmap->Height();
-  if (w > picture::kMaxWidth || h > picture::kMaxHeight) {
-    Refuse(Handle(), "Too large Image (max 700x550)");
-    PictureOk = false;
-  }
-  if (h < picture::kMinHeight || w < picture::kMinWidth) {
-    Refuse(Handle(), "Too small Image (min 96x64)");
+  for (const char* refusal :
+       picture::DimensionRefusals(SourceBitmap->Width(), SourceBitmap->Height())) {
+    ShowRefusal(Handle(), refusal);
     PictureOk = false;
   }
   vcl::Free(SourceBitmap);

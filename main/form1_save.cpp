@@ -1,7 +1,7 @@
 // File > Save: the picture as four random grey planes, the name and the
-// ending are patched into a template, which is then written as a program
-// file: a .83p file for the TI-83 from "config.dat", or a .8xp file for the
-// TI-83 Plus family from "config8x.dat".
+// ending are patched into the template of the chosen calculator ("config.dat"
+// for a .83p file, "config8x.dat" for a .8xp file), which is then written as
+// the program file.
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -13,16 +13,15 @@ using namespace vcl;
 
 namespace {
 
-// The save dialog's second filter is the TI-83 Plus family's.
-constexpr int kPlusFilterIndex = 2;
-
-// A typed .83p or .8xp names the calculator; any other name takes the
-// chosen filter's.
+// A typed extension of a calculator (.83p, .8xp) names it; any other name
+// takes the chosen filter's. The dialog's filters are the calculators in
+// their order, the first numbered 1.
 const calcfile::Calculator& SaveTarget(const QString& fileName, int filterIndex) {
   const calcfile::Calculator* named =
       calcfile::CalculatorByExtension(QFileInfo(fileName).suffix().toStdString());
   if (named != nullptr) return *named;
-  return filterIndex == kPlusFilterIndex ? calcfile::kTi83Plus : calcfile::kTi83;
+  const bool listed = filterIndex >= 1 && filterIndex <= int(calcfile::kCalculatorCount);
+  return listed ? *calcfile::kCalculators[filterIndex - 1] : calcfile::kDefaultCalculator;
 }
 
 }  // namespace
@@ -45,19 +44,10 @@ void TForm1::Save1Click(TObject* /*Sender*/) {
 void TForm1::WriteProgramFile() {
   const calcfile::Calculator& target =
       SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex());
-  calcfile::ProgramTemplate* tpl = &ProgramTemplate;
-  if (&target == &calcfile::kTi83Plus) {
-    // Read once, at the first save for the TI-83 Plus family; without it that
-    // save writes nothing.
-    if (!Template8xLoaded) {
-      Template8xLoaded = LoadDataTemplate(target, ProgramTemplate8x);
-      if (!Template8xLoaded) {
-        MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
-        return;
-      }
-    }
-    tpl = &ProgramTemplate8x;
-  }
+  // Read at the first save for its calculator; without it that save writes
+  // nothing.
+  calcfile::ProgramTemplate* tpl = TemplateFor(target);
+  if (tpl == nullptr) return;
 
   // The clock in whole seconds: two saves within one second give the same planes.
   const auto seed = static_cast<std::uint32_t>(SeedClock());
@@ -78,16 +68,20 @@ void TForm1::WriteProgramFile() {
   const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
                              TBar4->Position()};
   calcfile::LevelGrid levels;
-  // The bars and the Time bar keep within the limits the core checks.
-  if (!calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
-                             thresholds, settings, seed, *tpl, levels, Planes)) {
-    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+  // The bars and the Time bar keep within the limits the core checks; were
+  // they ever beyond, the core's reason is the message.
+  const calcfile::Status made =
+      calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
+                            thresholds, settings, seed, *tpl, levels, Planes);
+  if (!made) {
+    Refuse(QString::fromStdString(made.reason()), made.error());
     return;
   }
 
   // Written beside the target and renamed over it, so a failed save never
   // leaves an existing file truncated.
   const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
-  if (!calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size()))
-    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+  if (const calcfile::Status written = calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size());
+      !written)
+    Refuse(QStringLiteral("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
 }

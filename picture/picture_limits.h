@@ -3,14 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace picture {
 
-// Largest file the tool accepts, in bytes.
+// Largest file the tool accepts, in bytes, and the message for a larger one.
 inline constexpr std::int64_t kMaxFileBytes = 10'000'000;
-// Accepted picture dimensions.
+inline constexpr char kTooLargeFile[] = "Too large Image";
+// Accepted picture dimensions, and the messages for a picture beyond them.
 inline constexpr int kMinWidth = 96, kMinHeight = 64;
 inline constexpr int kMaxWidth = 700, kMaxHeight = 550;
+inline constexpr char kTooLargePicture[] = "Too large Image (max 700x550)";
+inline constexpr char kTooSmallPicture[] = "Too small Image (min 96x64)";
+
+// The messages for a picture of these dimensions, in the order they are
+// shown: none for an accepted picture, both for one too wide and too low.
+inline std::vector<const char*> DimensionRefusals(int width, int height) {
+  std::vector<const char*> refusals;
+  if (width > kMaxWidth || height > kMaxHeight) refusals.push_back(kTooLargePicture);
+  if (height < kMinHeight || width < kMinWidth) refusals.push_back(kTooSmallPicture);
+  return refusals;
+}
 
 // What the decoder itself will take on, far beyond the accepted dimensions so
 // that an oversized picture still loads and can be refused by size. A header

@@ -1,4 +1,4 @@
-// The data file lookup order and the reasons given for a refused template.
+// The data file lookup order.
 #include "calcfile/data_files.h"
 
 #include <gtest/gtest.h>
@@ -65,24 +65,6 @@ TEST(FindDataFile, FirstFolderThatHoldsTheFileWins) {
   EXPECT_EQ(FindDataFile("config.dat", folders), dir.file("c/config.dat"));
   testing::WriteFileBytes(dir.file("a/config.dat"), {1});
   EXPECT_EQ(FindDataFile("config.dat", folders), dir.file("a/config.dat"));
-}
-
-TEST(TemplateProblem, NamesWhatIsWrong) {
-  testing::ScratchDir dir;
-  const ProgramTemplate good = testing::MakeTemplate();
-  std::vector<std::uint8_t> bytes(good.bytes, good.bytes + kFileSize);
-  testing::WriteFileBytes(dir.file("good.dat"), bytes);
-  bytes[3] = 'X';
-  testing::WriteFileBytes(dir.file("unsigned.dat"), bytes);
-  bytes.resize(100);
-  testing::WriteFileBytes(dir.file("short.dat"), bytes);
-
-  EXPECT_EQ(TemplateProblem(dir.file("good.dat")), "");
-  EXPECT_EQ(TemplateProblem(dir.file("short.dat")),
-            "100 bytes, a program template has " + std::to_string(kFileSize));
-  EXPECT_EQ(TemplateProblem(dir.file("unsigned.dat")), "no program file signature at its start");
-  EXPECT_EQ(TemplateProblem(dir.file("absent.dat")), "No such file or directory");
-  EXPECT_EQ(TemplateProblem(dir.path().string()), "not a regular file");
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ using testing::ScratchDir;
 using testing::WriteFileBytes;
 
 std::vector<std::uint8_t> GoodTemplateBytes() {
-  const ProgramTemplate tpl = testing::MakeTemplate();
-  return {tpl.bytes, tpl.bytes + kFileSize};
+  const ProgramTemplate tpl = testing::MakeTemplate(kTi83);
+  return {tpl.bytes, tpl.bytes + kTi83.fileSize};
 }
 
 // A template already in use, so that a refused load can be seen to leave it.
 ProgramTemplate InUse() {
   ProgramTemplate tpl;
-  std::memset(tpl.bytes, 0x77, kFileSize);
+  std::memset(tpl.bytes, 0x77, kTi83.fileSize);
   tpl.templateKeyFlag = 0x42;
   return tpl;
 }
@@ -43,6 +43,7 @@ struct BadTemplateCase {
   const char* what;
   // Bytes of the file, or nothing to leave the file missing.
   std::vector<std::uint8_t> (*bytes)();
+  const char* reason;  // why it is refused; "<size>" stands for the template's size
 };
 
 void PrintTo(const BadTemplateCase& c, std::ostream* os) {
@@ -56,9 +57,14 @@ TEST_P(RefusedTemplate, LeavesTheTemplateAsItWas) {
   const std::string path = dir.file("config.dat");
   if (GetParam().bytes != nullptr) WriteFileBytes(path, GetParam().bytes());
   ProgramTemplate tpl = InUse();
-  EXPECT_FALSE(LoadTemplate(path, tpl)) << GetParam().what;
+  const Status loaded = LoadTemplate(path, kTi83, tpl);
+  ASSERT_FALSE(loaded) << GetParam().what;
+  std::string reason = GetParam().reason;
+  if (const std::size_t at = reason.find("<size>"); at != std::string::npos)
+    reason.replace(at, 6, std::to_string(kTi83.fileSize));
+  EXPECT_EQ(loaded.reason(), reason);
   const ProgramTemplate untouched = InUse();
-  EXPECT_EQ(std::memcmp(tpl.bytes, untouched.bytes, kFileSize), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes, untouched.bytes, kTi83.fileSize), 0);
   EXPECT_EQ(tpl.templateKeyFlag, untouched.templateKeyFlag);
 }
 
@@ -70,54 +76,65 @@ std::vector<std::uint8_t> Resized(std::size_t size) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RefusedTemplate,
-    ::testing::Values(BadTemplateCase{"missing", nullptr},
-                      BadTemplateCase{"empty", [] { return std::vector<std::uint8_t>{}; }},
-                      BadTemplateCase{"100 bytes", [] { return Resized(100); }},
-                      BadTemplateCase{"one byte short", [] { return Resized(kFileSize - 1); }},
-                      BadTemplateCase{"one byte long", [] { return Resized(kFileSize + 1); }},
-                      BadTemplateCase{"10000 bytes", [] { return Resized(10000); }},
-                      BadTemplateCase{"another calculator's signature",
-                                      [] {
-                                        auto b = GoodTemplateBytes();
-                                        b[5] = '2';  // "**TI82**"
-                                        return b;
-                                      }},
-                      BadTemplateCase{"line end translated in the signature", [] {
-                                        auto b = GoodTemplateBytes();
-                                        b[9] = 0x0D;  // 1A 0D 00 instead of 1A 0A 00
-                                        return b;
-                                      }}));
+    ::testing::Values(
+        BadTemplateCase{"missing", nullptr, "No such file or directory"},
+        BadTemplateCase{"empty", [] { return std::vector<std::uint8_t>{}; },
+                        "0 bytes, a program template has <size>"},
+        BadTemplateCase{"100 bytes", [] { return Resized(100); },
+                        "100 bytes, a program template has <size>"},
+        BadTemplateCase{"one byte short", [] { return Resized(kTi83.fileSize - 1); },
+                        "6572 bytes, a program template has <size>"},
+        BadTemplateCase{"one byte long", [] { return Resized(kTi83.fileSize + 1); },
+                        "6574 bytes, a program template has <size>"},
+        BadTemplateCase{"10000 bytes", [] { return Resized(10000); },
+                        "10000 bytes, a program template has <size>"},
+        BadTemplateCase{"another calculator's signature",
+                        [] {
+                          auto b = GoodTemplateBytes();
+                          b[5] = '2';  // "**TI82**"
+                          return b;
+                        },
+                        "no program file signature at its start"},
+        BadTemplateCase{"line end translated in the signature",
+                        [] {
+                          auto b = GoodTemplateBytes();
+                          b[9] = 0x0D;  // 1A 0D 00 instead of 1A 0A 00
+                          return b;
+                        },
+                        "no program file signature at its start"}));
 
 TEST(LoadTemplate, RefusesAFolder) {
   ScratchDir dir;
   ProgramTemplate tpl = InUse();
-  EXPECT_FALSE(LoadTemplate(dir.path().string(), tpl));
+  const Status loaded = LoadTemplate(dir.path().string(), kTi83, tpl);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.reason(), "not a regular file");
   EXPECT_EQ(tpl.bytes[0], 0x77);
 }
 
 TEST(LoadTemplate, AcceptsAGoodFileAndKeepsItsKeyFlag) {
   ScratchDir dir;
   std::vector<std::uint8_t> bytes = GoodTemplateBytes();
-  bytes[kKeyFlagOffset] = 'C';
-  bytes[kChecksumOffset] ^= 0xFF;  // a wrong checksum is redone by every save
+  bytes[kTi83.keyFlagOffset] = 'C';
+  bytes[kTi83.checksumOffset()] ^= 0xFF;  // a wrong checksum is redone by every save
   const std::string path = dir.file("config.dat");
   WriteFileBytes(path, bytes);
   ProgramTemplate tpl = InUse();
-  ASSERT_TRUE(LoadTemplate(path, tpl));
-  EXPECT_EQ(std::memcmp(tpl.bytes, bytes.data(), kFileSize), 0);
+  ASSERT_TRUE(LoadTemplate(path, kTi83, tpl));
+  EXPECT_EQ(std::memcmp(tpl.bytes, bytes.data(), kTi83.fileSize), 0);
   EXPECT_EQ(tpl.templateKeyFlag, 'C');
 }
 
 TEST(LoadTemplateBytes, ChecksLikeTheFileLoad) {
   std::vector<std::uint8_t> good = GoodTemplateBytes();
-  good[kKeyFlagOffset] = 'C';
-  EXPECT_TRUE(IsValidTemplate(good.data(), good.size()));
+  good[kTi83.keyFlagOffset] = 'C';
+  EXPECT_TRUE(IsValidTemplate(kTi83, good.data(), good.size()));
   ProgramTemplate tpl = InUse();
-  EXPECT_FALSE(LoadTemplateBytes(good.data(), good.size() - 1, tpl));
-  EXPECT_FALSE(LoadTemplateBytes(nullptr, kFileSize, tpl));
+  EXPECT_FALSE(LoadTemplateBytes(kTi83, good.data(), good.size() - 1, tpl));
+  EXPECT_FALSE(LoadTemplateBytes(kTi83, nullptr, kTi83.fileSize, tpl));
   EXPECT_EQ(tpl.bytes[0], 0x77);
-  ASSERT_TRUE(LoadTemplateBytes(good.data(), good.size(), tpl));
-  EXPECT_EQ(std::memcmp(tpl.bytes, good.data(), kFileSize), 0);
+  ASSERT_TRUE(LoadTemplateBytes(kTi83, good.data(), good.size(), tpl));
+  EXPECT_EQ(std::memcmp(tpl.bytes, good.data(), kTi83.fileSize), 0);
   EXPECT_EQ(tpl.templateKeyFlag, 'C');
 }
 
@@ -154,7 +171,7 @@ TEST(WriteFileAtomically, WritesIntoTheCurrentFolderForABareName) {
   ASSERT_NE(previous, nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   const std::vector<std::uint8_t> data = GoodTemplateBytes();
-  const bool ok = WriteFileAtomically("BARE.83p", data.data(), data.size());
+  const bool ok = WriteFileAtomically("BARE.83p", data.data(), data.size()).ok();
   EXPECT_EQ(::chdir(previous), 0);
   std::free(previous);
   EXPECT_TRUE(ok);
@@ -200,9 +217,8 @@ TEST(WriteFileAtomically, FailureMidWriteLeavesTheOldFileIntact) {
     std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
     const rlimit limit{1000, 1000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-    std::string reason;
-    const bool ok = WriteFileAtomically(path, data.data(), data.size(), &reason);
-    ::_exit(ok ? 1 : reason == std::strerror(EFBIG) ? 0 : 3);
+    const Status written = WriteFileAtomically(path, data.data(), data.size());
+    ::_exit(written ? 1 : written.reason() == std::strerror(EFBIG) ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -262,9 +278,9 @@ TEST(FileBatch, ReportsTheFilesThatCannotBePutInPlace) {
   ScratchDir dir;
   const std::vector<std::uint8_t> data = Numbered(1);
   FileBatch batch;
-  std::string reason;
-  EXPECT_FALSE(batch.Stage(dir.file("missing/X.83p"), data.data(), data.size(), &reason));
-  EXPECT_EQ(reason, std::strerror(ENOENT));
+  const Status staged = batch.Stage(dir.file("missing/X.83p"), data.data(), data.size());
+  ASSERT_FALSE(staged);
+  EXPECT_EQ(staged.reason(), std::strerror(ENOENT));
   ASSERT_TRUE(batch.Stage(dir.file("good.83p"), data.data(), data.size()));
   ASSERT_TRUE(batch.Stage(dir.file("taken.83p"), data.data(), data.size()));
   std::filesystem::create_directories(dir.path() / "taken.83p" / "inside");
@@ -342,9 +358,9 @@ TEST(WriteFileAtomically, ALinkLoopFailsWithItsReason) {
   fs::create_symlink("b", dir.path() / "a");
   fs::create_symlink("a", dir.path() / "b");
   const std::vector<std::uint8_t> data = GoodTemplateBytes();
-  std::string reason;
-  EXPECT_FALSE(WriteFileAtomically(dir.file("a"), data.data(), data.size(), &reason));
-  EXPECT_EQ(reason, std::strerror(ELOOP));
+  const Status written = WriteFileAtomically(dir.file("a"), data.data(), data.size());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.reason(), std::strerror(ELOOP));
   EXPECT_TRUE(IsSymlink(dir.file("a")));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
 }
@@ -357,11 +373,12 @@ bool IsCharDevice(const char* path) {
 // A device is written, never replaced by a regular file.
 TEST(WriteFileAtomically, WritesToADeviceDirectly) {
   const std::vector<std::uint8_t> data = GoodTemplateBytes();
-  std::string reason;
-  EXPECT_TRUE(WriteFileAtomically("/dev/null", data.data(), data.size(), &reason)) << reason;
+  const Status toNull = WriteFileAtomically("/dev/null", data.data(), data.size());
+  EXPECT_TRUE(toNull) << (toNull ? "" : toNull.reason());
   EXPECT_TRUE(IsCharDevice("/dev/null"));
-  EXPECT_FALSE(WriteFileAtomically("/dev/full", data.data(), data.size(), &reason));
-  EXPECT_EQ(reason, std::strerror(ENOSPC));
+  const Status toFull = WriteFileAtomically("/dev/full", data.data(), data.size());
+  ASSERT_FALSE(toFull);
+  EXPECT_EQ(toFull.reason(), std::strerror(ENOSPC));
   EXPECT_TRUE(IsCharDevice("/dev/full"));
 }
 
@@ -371,9 +388,8 @@ TEST(WriteFileAtomically, WritesIntoAnOpenPipeByItsFdLink) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   const std::vector<std::uint8_t> data = GoodTemplateBytes();  // fits in the pipe's buffer
-  std::string reason;
-  const bool ok = WriteFileAtomically("/proc/self/fd/" + std::to_string(ends[1]), data.data(),
-                                      data.size(), &reason);
+  const Status written =
+      WriteFileAtomically("/proc/self/fd/" + std::to_string(ends[1]), data.data(), data.size());
   ::close(ends[1]);
   std::vector<std::uint8_t> received(data.size() + 1);
   std::size_t got = 0;
@@ -381,7 +397,7 @@ TEST(WriteFileAtomically, WritesIntoAnOpenPipeByItsFdLink) {
     got += std::size_t(n);
   ::close(ends[0]);
   received.resize(got);
-  EXPECT_TRUE(ok) << reason;
+  EXPECT_TRUE(written) << (written ? "" : written.reason());
   EXPECT_EQ(received, data);
 }
 
@@ -392,7 +408,7 @@ TEST(WriteFileAtomically, WritesIntoAFifo) {
   std::vector<std::uint8_t> received;
   std::thread reader([&] { received = ReadFileBytes(fifo); });
   const std::vector<std::uint8_t> data = GoodTemplateBytes();
-  const bool ok = WriteFileAtomically(fifo, data.data(), data.size());
+  const bool ok = WriteFileAtomically(fifo, data.data(), data.size()).ok();
   if (!ok) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
   reader.join();
   EXPECT_TRUE(ok);
@@ -422,9 +438,9 @@ TEST(WriteFileAtomically, SaysWhyAWriteFailed) {
   const std::vector<std::uint8_t> data = GoodTemplateBytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string reason;
-    EXPECT_FALSE(WriteFileAtomically(c.path, data.data(), data.size(), &reason));
-    EXPECT_EQ(reason, std::strerror(c.error));
+    const Status written = WriteFileAtomically(c.path, data.data(), data.size());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.reason(), std::strerror(c.error));
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "plain"}));
 }

@@ -41,7 +41,7 @@ TEST(MakeProgram, TakesTheRegionAndGradesIt) {
   Picture picture(200, 120);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 96; ++x) picture.Set(30 + x, 20 + y, kGreyOfLevel[4 - x * 5 / 96]);
-  ProgramTemplate tpl = testing::MakeTemplate();
+  ProgramTemplate tpl = testing::MakeTemplate(kTi83);
   LevelGrid levels;
   PlaneSet planes;
   ProgramSettings settings;
@@ -54,24 +54,24 @@ TEST(MakeProgram, TakesTheRegionAndGradesIt) {
       ASSERT_EQ(PlanesSet(planes, x, y), levels[y][x]) << x << "," << y;
     }
   EXPECT_EQ(std::memcmp(tpl.bytes + kNameOffset, "BANDS\0\0\0", 8), 0);
-  EXPECT_EQ(ComputeChecksum(tpl.bytes),
-            tpl.bytes[kChecksumOffset] | tpl.bytes[kChecksumOffset + 1] << 8);
+  EXPECT_EQ(ComputeChecksum(kTi83, tpl.bytes),
+            tpl.bytes[kTi83.checksumOffset()] | tpl.bytes[kTi83.checksumOffset() + 1] << 8);
 
   // The same input and seed give the same bytes; another seed other planes.
-  ProgramTemplate again = testing::MakeTemplate(), reseeded = testing::MakeTemplate();
+  ProgramTemplate again = testing::MakeTemplate(kTi83), reseeded = testing::MakeTemplate(kTi83);
   ASSERT_TRUE(MakeProgram(picture.View(), {30, 20, 96, 64}, kDefaultThresholds, settings, 7, again,
                           levels, planes));
   ASSERT_TRUE(MakeProgram(picture.View(), {30, 20, 96, 64}, kDefaultThresholds, settings, 8,
                           reseeded, levels, planes));
-  EXPECT_EQ(std::memcmp(tpl.bytes, again.bytes, kFileSize), 0);
-  EXPECT_NE(std::memcmp(tpl.bytes, reseeded.bytes, kFileSize), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes, again.bytes, kTi83.fileSize), 0);
+  EXPECT_NE(std::memcmp(tpl.bytes, reseeded.bytes, kTi83.fileSize), 0);
 }
 
 // The thresholds decide the levels: every grey below the bars is black.
 TEST(MakeProgram, GradesWithTheThresholdsGiven) {
   Picture picture(96, 64);
   const int highest[4] = {767, 767, 767, 767};
-  ProgramTemplate tpl = testing::MakeTemplate();
+  ProgramTemplate tpl = testing::MakeTemplate(kTi83);
   LevelGrid levels;
   PlaneSet planes;
   ASSERT_TRUE(MakeProgram(picture.View(), {0, 0, 96, 64}, highest, {}, 1, tpl, levels, planes));
@@ -90,14 +90,16 @@ class Regions : public ::testing::TestWithParam<RegionCase> {};
 TEST_P(Regions, OnlyARegionInsideThePictureMakesAFile) {
   const RegionCase& c = GetParam();
   Picture picture(120, 80);
-  const ProgramTemplate before = testing::MakeTemplate();
+  const ProgramTemplate before = testing::MakeTemplate(kTi83);
   ProgramTemplate tpl = before;
   LevelGrid levels;
   PlaneSet planes;
-  EXPECT_EQ(MakeProgram(picture.View(), c.region, kDefaultThresholds, {}, 1, tpl, levels, planes),
-            c.inside);
+  const Status made =
+      MakeProgram(picture.View(), c.region, kDefaultThresholds, {}, 1, tpl, levels, planes);
+  EXPECT_EQ(made.ok(), c.inside);
   if (!c.inside) {
-    EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kFileSize), 0);
+    EXPECT_EQ(made.reason(), "the region does not lie inside the picture");
+    EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kTi83.fileSize), 0);
   }
 }
 
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(MakeProgram, NoPixelsMakeNothing) {
-  ProgramTemplate tpl = testing::MakeTemplate();
+  ProgramTemplate tpl = testing::MakeTemplate(kTi83);
   LevelGrid levels;
   PlaneSet planes;
   EXPECT_FALSE(MakeProgram({nullptr, 96, 64, 288}, {0, 0, 96, 64}, kDefaultThresholds, {}, 1, tpl,
@@ -132,12 +134,12 @@ TEST(MakeProgram, RefusesSettingsBeyondEveryCalculatorsLimits) {
     const char* what;
     int thresholds[4];
     int seconds;
-    bool made;
-  } cases[] = {{"in range", {0, 300, 450, 767}, 60, true},
-               {"61 seconds", {150, 300, 450, 600}, 61, false},
-               {"negative seconds", {150, 300, 450, 600}, -5, false},
-               {"threshold 768", {150, 300, 450, 768}, 10, false},
-               {"negative threshold", {-1, 300, 450, 600}, 10, false}};
+    const char* refusal;  // null: made
+  } cases[] = {{"in range", {0, 300, 450, 767}, 60, nullptr},
+               {"61 seconds", {150, 300, 450, 600}, 61, "Invalid time (0 to 60 seconds)"},
+               {"negative seconds", {150, 300, 450, 600}, -5, "Invalid time (0 to 60 seconds)"},
+               {"threshold 768", {150, 300, 450, 768}, 10, "Invalid threshold (0 to 767)"},
+               {"negative threshold", {-1, 300, 450, 600}, 10, "Invalid threshold (0 to 767)"}};
   const Picture picture(96, 64);
   for (const Calculator* c : kCalculators)
     for (const Case& k : cases) {
@@ -147,11 +149,11 @@ TEST(MakeProgram, RefusesSettingsBeyondEveryCalculatorsLimits) {
       settings.seconds = k.seconds;
       LevelGrid levels;
       PlaneSet planes;
-      EXPECT_EQ(MakeProgram(picture.View(), {0, 0, 96, 64}, k.thresholds, settings, 1, tpl, levels,
-                            planes),
-                k.made)
-          << c->id << ", " << k.what;
-      if (!k.made) {
+      const Status made =
+          MakeProgram(picture.View(), {0, 0, 96, 64}, k.thresholds, settings, 1, tpl, levels, planes);
+      EXPECT_EQ(made.ok(), k.refusal == nullptr) << c->id << ", " << k.what;
+      if (k.refusal != nullptr && !made) {
+        EXPECT_EQ(made.reason(), k.refusal) << c->id << ", " << k.what;
         EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, c->fileSize), 0) << c->id << ", " << k.what;
       }
     }

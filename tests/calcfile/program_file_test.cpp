@@ -22,7 +22,7 @@ std::string Text(const ProgramTemplate& tpl, std::size_t offset, std::size_t len
 // ---- Picture text ----------------------------------------------------------------
 
 TEST(WritePictureText, PutsEachPlaneInItsRegion) {
-  ProgramTemplate tpl = MakeTemplate();
+  ProgramTemplate tpl = MakeTemplate(kTi83);
   const ProgramTemplate before = tpl;
   PlaneSet planes;
   for (int k = 0; k < kPlaneCount; ++k)
@@ -36,7 +36,7 @@ TEST(WritePictureText, PutsEachPlaneInItsRegion) {
   EXPECT_EQ(Text(tpl, 5016, 2), "30");    // plane 3 at 5016
   EXPECT_EQ(Text(tpl, 6550, 2), "2F");    // plane 3, byte 767: 48 + 767 = 0x32F
   EXPECT_EQ(tpl.bytes[407], before.bytes[407]);
-  EXPECT_EQ(std::memcmp(tpl.bytes + 6552, before.bytes + 6552, kFileSize - 6552), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6552, before.bytes + 6552, kTi83.fileSize - 6552), 0);
 }
 
 // ---- Name ----------------------------------------------------------------------
@@ -53,14 +53,14 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class NameField : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameField, IsPaddedWithZeroBytes) {
-  ProgramTemplate tpl = MakeTemplate();
+  ProgramTemplate tpl = MakeTemplate(kTi83);
   const ProgramTemplate before = tpl;
   WriteName(GetParam().name, tpl);
   EXPECT_EQ(std::memcmp(tpl.bytes + kNameOffset, GetParam().field, 8), 0)
       << Text(tpl, kNameOffset, 8);
   // Nothing around the field moves: byte 59 is the type, 68.. the length.
   EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kNameOffset), 0);
-  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kFileSize - 68), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kTi83.fileSize - 68), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"A", {'A', 0, 0, 0, 0, 0, 0, 0}}));
 
 TEST(WriteName, ShorterNameClearsTheRestOfALongerOne) {
-  ProgramTemplate tpl = MakeTemplate();
+  ProgramTemplate tpl = MakeTemplate(kTi83);
   WriteName("ZPICTURE", tpl);
   WriteName("AB", tpl);
   const std::uint8_t expected[8] = {'A', 'B', 0, 0, 0, 0, 0, 0};
@@ -138,21 +138,21 @@ void PrintTo(const EndingCase& c, std::ostream* os) {
 class EndingBytes : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingBytes, AfterSaves) {
-  ProgramTemplate tpl = MakeTemplate();
+  ProgramTemplate tpl = MakeTemplate(kTi83);
   // The template's own ending area: key flag "0" (the Clear key), and a
   // time count no save writes.
-  std::memcpy(tpl.bytes + kEndingFlagOffset, "1WXYZ0", 6);
+  std::memcpy(tpl.bytes + kTi83.endingFlagOffset, "1WXYZ0", 6);
   tpl.templateKeyFlag = '0';
   const ProgramTemplate before = tpl;
   for (const Ending& e : GetParam().saves) {
     if (e.byTime)
-      WriteTimeEnding(e.seconds, tpl);
+      ASSERT_TRUE(WriteTimeEnding(e.seconds, tpl));
     else
       WriteKeyEnding(e.enter, tpl);
   }
-  EXPECT_EQ(Text(tpl, kEndingFlagOffset, 6), GetParam().bytes) << GetParam().what;
-  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kEndingFlagOffset), 0);
-  EXPECT_EQ(std::memcmp(tpl.bytes + 6561, before.bytes + 6561, kFileSize - 6561), 0);
+  EXPECT_EQ(Text(tpl, kTi83.endingFlagOffset, 6), GetParam().bytes) << GetParam().what;
+  EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kTi83.endingFlagOffset), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 6561, before.bytes + 6561, kTi83.fileSize - 6561), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,14 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Checksum, KeepsTheLow16BitsLowByteFirst) {
   ProgramTemplate tpl;
+  tpl.calculator = &kTi83;
   // 274 x 255 + 130 = 70000 = 0x11170 over 55..6570.
   for (std::size_t n = 0; n < 274; ++n) tpl.bytes[kChecksumFirst + n] = 255;
-  tpl.bytes[kChecksumLast] = 130;
+  tpl.bytes[kTi83.checksumLast()] = 130;
   // Bytes outside 55..6570 do not count.
   tpl.bytes[54] = 0xFF;
-  tpl.bytes[kChecksumOffset] = 0xAA;
-  tpl.bytes[kChecksumOffset + 1] = 0xBB;
-  EXPECT_EQ(ComputeChecksum(tpl.bytes), 0x1170);
+  tpl.bytes[kTi83.checksumOffset()] = 0xAA;
+  tpl.bytes[kTi83.checksumOffset() + 1] = 0xBB;
+  EXPECT_EQ(ComputeChecksum(kTi83, tpl.bytes), 0x1170);
   StoreChecksum(tpl);
   EXPECT_EQ(tpl.bytes[6571], 0x70);
   EXPECT_EQ(tpl.bytes[6572], 0x11);
@@ -188,7 +189,7 @@ TEST(Checksum, KeepsTheLow16BitsLowByteFirst) {
 // ---- The whole patch --------------------------------------------------------------
 
 TEST(FillProgram, PatchesEveryRegionAndTheChecksum) {
-  ProgramTemplate tpl = MakeTemplate();
+  ProgramTemplate tpl = MakeTemplate(kTi83);
   const ProgramTemplate before = tpl;
   LevelGrid levels;
   std::memset(levels, 4, sizeof levels);
@@ -199,17 +200,17 @@ TEST(FillProgram, PatchesEveryRegionAndTheChecksum) {
   PlaneSet planes;
   FillProgram(levels, 12345, settings, tpl, planes);
 
-  EXPECT_EQ(Text(tpl, kPictureOffset, 4 * kPictureRegionLength),
-            std::string(4 * kPictureRegionLength, 'F'));
+  EXPECT_EQ(Text(tpl, kTi83.pictureOffset(), 4 * kTi83.planeLength()),
+            std::string(4 * kTi83.planeLength(), 'F'));
   EXPECT_EQ(Text(tpl, kNameOffset, 3), "PIC");
-  EXPECT_EQ(Text(tpl, kEndingFlagOffset, 6),
+  EXPECT_EQ(Text(tpl, kTi83.endingFlagOffset, 6),
             std::string("100C8") + char(testing::kTemplateKeyFlag));
   std::uint32_t sum = 0;
   for (std::size_t n = 55; n <= 6570; ++n) sum += tpl.bytes[n];
   EXPECT_EQ(tpl.bytes[6571] | (tpl.bytes[6572] << 8), sum % 65536);
   // The fixed parts of the file are the template's.
   EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kNameOffset), 0);
-  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kPictureOffset - 68), 0);
+  EXPECT_EQ(std::memcmp(tpl.bytes + 68, before.bytes + 68, kTi83.pictureOffset() - 68), 0);
   EXPECT_EQ(std::memcmp(tpl.bytes + 6552, before.bytes + 6552, 3), 0);
   EXPECT_EQ(std::memcmp(tpl.bytes + 6561, before.bytes + 6561, 10), 0);
 }
@@ -220,15 +221,15 @@ TEST(FillProgram, SameSeedSameFileDifferentSeedDifferentPicture) {
   ProgramSettings key;
   key.endByTime = false;
   key.keyEnter = false;
-  ProgramTemplate a = MakeTemplate(), b = MakeTemplate(), c = MakeTemplate();
+  ProgramTemplate a = MakeTemplate(kTi83), b = MakeTemplate(kTi83), c = MakeTemplate(kTi83);
   PlaneSet planes;
   FillProgram(levels, 1700000000, key, a, planes);
   FillProgram(levels, 1700000000, key, b, planes);
   FillProgram(levels, 1700000001, key, c, planes);
-  EXPECT_EQ(std::memcmp(a.bytes, b.bytes, kFileSize), 0);
-  EXPECT_NE(std::memcmp(a.bytes + kPictureOffset, c.bytes + kPictureOffset, 6144), 0);
-  EXPECT_EQ(Text(a, kEndingFlagOffset, 1), "0");
-  EXPECT_EQ(a.bytes[kKeyFlagOffset], testing::kTemplateKeyFlag);
+  EXPECT_EQ(std::memcmp(a.bytes, b.bytes, kTi83.fileSize), 0);
+  EXPECT_NE(std::memcmp(a.bytes + kTi83.pictureOffset(), c.bytes + kTi83.pictureOffset(), 6144), 0);
+  EXPECT_EQ(Text(a, kTi83.endingFlagOffset, 1), "0");
+  EXPECT_EQ(a.bytes[kTi83.keyFlagOffset], testing::kTemplateKeyFlag);
 }
 
 // ---- Every calculator -------------------------------------------------------------
@@ -250,7 +251,11 @@ TEST_P(SecondsRange, OnlyZeroToSixtyIsWritten) {
   const RangeCase& r = std::get<1>(GetParam());
   ProgramTemplate tpl = MakeTemplate(c);
   const ProgramTemplate before = tpl;
-  EXPECT_EQ(WriteTimeEnding(r.seconds, tpl), r.accepted) << c.id << " " << r.what;
+  const Status written = WriteTimeEnding(r.seconds, tpl);
+  EXPECT_EQ(written.ok(), r.accepted) << c.id << " " << r.what;
+  if (!r.accepted) {
+    EXPECT_EQ(written.reason(), "Invalid time (0 to 60 seconds)");
+  }
   if (!r.accepted) {
     EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, c.fileSize), 0) << c.id;
   }
@@ -260,7 +265,7 @@ TEST_P(SecondsRange, OnlyZeroToSixtyIsWritten) {
   settings.seconds = r.seconds;
   PlaneSet planes = {{0xAB}};
   ProgramTemplate filled = before;
-  EXPECT_EQ(FillProgram(levels, 1, settings, filled, planes), r.accepted);
+  EXPECT_EQ(FillProgram(levels, 1, settings, filled, planes).ok(), r.accepted);
   if (!r.accepted) {
     EXPECT_EQ(std::memcmp(filled.bytes, before.bytes, c.fileSize), 0) << "template untouched";
     EXPECT_EQ(planes[0][0], 0xAB) << "planes untouched";
@@ -284,8 +289,13 @@ TEST(Thresholds, OnlyZeroTo767AreAccepted) {
                {{150, 300, 450, 768}, false},
                {{-1, 300, 450, 600}, false},
                {{150, 300, 9999, 600}, false}};
-  for (const Calculator* c : kCalculators)
-    for (const Case& k : cases) EXPECT_EQ(AreValidThresholds(*c, k.thresholds), k.valid) << c->id;
+  for (const Case& k : cases) {
+    const Status checked = CheckThresholds(k.thresholds);
+    EXPECT_EQ(checked.ok(), k.valid);
+    if (!k.valid) {
+      EXPECT_EQ(checked.reason(), "Invalid threshold (0 to 767)");
+    }
+  }
 }
 
 TEST(TheTi83Plus, PlanesAndSettingsArePlainBytes) {
@@ -329,7 +339,7 @@ TEST(Calculators, SameSeedGivesBothProgramsTheSamePlanes) {
   ASSERT_TRUE(FillProgram(levels, 77, settings, plus, planes8x));
   for (int k = 0; k < kPlaneCount; ++k)
     for (int i = 0; i < kPlaneBytes; ++i) {
-      const std::string hex = Text(ti83, kPictureOffset + k * kPictureRegionLength + 2 * i, 2);
+      const std::string hex = Text(ti83, kTi83.pictureOffset() + k * kTi83.planeLength() + 2 * i, 2);
       ASSERT_EQ(std::stoi(hex, nullptr, 16), plus.bytes[kTi83Plus.pictureOffset() + 768 * k + i])
           << "plane " << k << " byte " << i;
     }

@@ -20,54 +20,46 @@ void PutWord(std::uint8_t* bytes, std::size_t offset, unsigned value) {
 
 }  // namespace
 
-ProgramTemplate MakeTemplate() {
-  ProgramTemplate tpl;
-  std::uint8_t* b = tpl.bytes;
-  std::memcpy(b, kSignature, sizeof kSignature);
-  const char comment[] = "Quorvane test template";
-  std::memcpy(b + 11, comment, sizeof comment - 1);  // rest of the 42 bytes stay zero
-  PutWord(b, 53, kFileSize - 57);                    // data section 55..6570: 6516
-  PutWord(b, 55, 11);                                // variable header length
-  PutWord(b, 57, kFileSize - 72);                    // variable data length: 6501
-  b[59] = 0x05;                                      // program
-  std::memcpy(b + kNameOffset, "ZPICTURE", 8);
-  PutWord(b, 68, kFileSize - 72);  // variable data length again
-  PutWord(b, 70, kFileSize - 74);  // program length: 6499
-  // Program bytes: hexadecimal text, then the ending area and a trailer.
-  for (std::size_t n = 72; n < kChecksumOffset; ++n) b[n] = '0' + n % 10;
-  const std::uint8_t head[] = {0x3F, 0xD4, 0x3F};
-  std::memcpy(b + 6552, head, sizeof head);
-  std::memcpy(b + kEndingFlagOffset, "10000", 5);
-  b[kKeyFlagOffset] = kTemplateKeyFlag;
-  const std::uint8_t trailer[] = {0x3F, 0xD4, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x3F, 0xD4, 0x3F};
-  std::memcpy(b + 6561, trailer, sizeof trailer);
-  StoreChecksum(tpl);
-  tpl.templateKeyFlag = kTemplateKeyFlag;
-  return tpl;
-}
-
 ProgramTemplate MakeTemplate(const Calculator& c) {
-  if (&c == &kTi83) return MakeTemplate();
   ProgramTemplate tpl;
   tpl.calculator = &c;
   std::uint8_t* b = tpl.bytes;
   std::memcpy(b, c.signature, sizeof c.signature);
-  PutWord(b, 53, unsigned(c.fileSize - 57));
-  PutWord(b, 55, c.entryHeaderLength);
-  PutWord(b, 57, unsigned(c.fileSize - 2 - c.programLengthOffset()));
-  b[59] = c.programType;
-  std::memcpy(b + kNameOffset, "ZPICTURE", 8);
-  // Version and flag bytes: 0 (any version, in RAM).
-  PutWord(b, c.entryDataLengthAgainOffset(), unsigned(c.fileSize - 2 - c.programLengthOffset()));
-  PutWord(b, c.programLengthOffset(), unsigned(c.fileSize - 2 - c.programOffset()));
-  // The compiled-program tokens, then code bytes that are not all zero.
+  const char comment[] = "Quorvane test template";
+  std::memcpy(b + kCommentOffset, comment, sizeof comment - 1);  // the rest stays zero
+  PutWord(b, kDataSectionLengthOffset, c.dataSectionLength());
+  PutWord(b, kEntryOffset, c.entryHeaderLength);
+  PutWord(b, kEntryDataLengthOffset, c.dataLength());
+  b[kEntryTypeOffset] = c.programType;
+  std::memcpy(b + kNameOffset, kDefaultName, kMaxNameLength);
+  // A longer header's version and flag bytes stay 0 (any version, in RAM).
+  PutWord(b, c.entryDataLengthAgainOffset(), c.dataLength());
+  PutWord(b, c.programLengthOffset(), c.programLength());
   std::memcpy(b + c.programOffset(), c.codePrefix, c.codePrefixLength);
-  for (std::size_t n = c.codeOffset(); n < c.pictureOffset(); ++n) b[n] = std::uint8_t(n % 251);
-  b[c.endingFlagOffset] = 0x01;
-  b[c.keyFlagOffset] = kTemplateKeyFlag8x;
+  const std::uint8_t keyFlag = TemplateKeyFlag(c);
+  if (c.form == DataForm::HexText) {
+    // Program text of digits, then the ending area between token bytes: a
+    // spare byte and the flag's high digit before it, a trailer after it.
+    for (std::size_t n = c.codeOffset(); n < c.checksumOffset(); ++n) b[n] = '0' + n % 10;
+    const std::uint8_t head[] = {0x3F, 0xD4, 0x3F};
+    std::memcpy(b + c.endingFlagOffset - sizeof head, head, sizeof head);
+    std::memcpy(b + c.endingFlagOffset, "10000", 5);
+    const std::uint8_t trailer[] = {0x3F, 0xD4, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x3F, 0xD4, 0x3F};
+    std::memcpy(b + c.keyFlagOffset + 1, trailer, sizeof trailer);
+  } else {
+    // Code bytes that are not all zero; the planes and the count stay zero.
+    for (std::size_t n = c.codeOffset(); n < c.pictureOffset(); ++n) b[n] = std::uint8_t(n % 251);
+    b[c.endingFlagOffset] = 0x01;
+  }
+  b[c.keyFlagOffset] = keyFlag;
   StoreChecksum(tpl);
-  tpl.templateKeyFlag = kTemplateKeyFlag8x;
+  tpl.templateKeyFlag = keyFlag;
   return tpl;
+}
+
+std::vector<std::uint8_t> TemplateBytes(const Calculator& calculator) {
+  const ProgramTemplate tpl = MakeTemplate(calculator);
+  return {tpl.bytes, tpl.bytes + tpl.size()};
 }
 
 ScratchDir::ScratchDir() {

@@ -1,5 +1,6 @@
-// Helpers shared by the core's tests: a valid template built in code and a
-// scratch folder that is removed again.
+// The tests' one template fixture, a valid template of each calculator built
+// in code, and, for the core's tests, a scratch folder that is removed again.
+// Standard C++ only: the window and converter tests write its bytes to files.
 #pragma once
 
 #include <filesystem>
@@ -10,22 +11,22 @@
 
 namespace calcfile::testing {
 
-// The key flag the built template carries (any byte but "1" means Clear).
+// The key flag the built template carries, which means Clear: "0" in a
+// program of hexadecimal text (anything but "1" would), 00h in a compiled one
+// (anything but 01h would).
 inline constexpr std::uint8_t kTemplateKeyFlag = '0';
-
-// A complete 6573-byte TI-83 program file in the layout the core patches:
-// signature, comment, the standard's length fields, type 05, a name and
-// program bytes of plain hexadecimal text with a short token trailer.
-ProgramTemplate MakeTemplate();
-
-// The TI-83 Plus family's key flag in the built template (anything but 01h
-// means Clear).
 inline constexpr std::uint8_t kTemplateKeyFlag8x = 0x00;
+constexpr std::uint8_t TemplateKeyFlag(const Calculator& calculator) {
+  return calculator.form == DataForm::HexText ? kTemplateKeyFlag : kTemplateKeyFlag8x;
+}
 
-// A complete program file for the calculator in the layout the core patches,
-// the TI-83's as above, the TI-83 Plus's with the tokens BB 6D and binary
-// code bytes before the planes.
+// A complete program file for the calculator in the layout the core patches:
+// signature, comment, the standard's length fields, the program type, the
+// default name, the code prefix, then program bytes in the calculator's data
+// form (hexadecimal text with a short token trailer, or binary code bytes).
 ProgramTemplate MakeTemplate(const Calculator& calculator);
+// Its file bytes.
+std::vector<std::uint8_t> TemplateBytes(const Calculator& calculator);
 
 // A fresh, empty folder under the system's temporary folder.
 class ScratchDir {

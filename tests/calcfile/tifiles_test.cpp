@@ -38,7 +38,7 @@ TEST_P(SavedFile, IsAValidTi83Program) {
   LevelGrid levels;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) levels[y][x] = static_cast<std::uint8_t>((x ^ y) % 5);
-  ProgramTemplate tpl = testing::MakeTemplate();
+  ProgramTemplate tpl = testing::MakeTemplate(kTi83);
   ProgramSettings settings;
   settings.name = GetParam().name;
   settings.endByTime = GetParam().endByTime;
@@ -49,8 +49,8 @@ TEST_P(SavedFile, IsAValidTi83Program) {
 
   testing::ScratchDir dir;
   const std::string path = dir.file(std::string(GetParam().name) + ".83p");
-  ASSERT_TRUE(WriteFileAtomically(path, tpl.bytes, kFileSize));
-  ASSERT_EQ(testing::ReadFileBytes(path).size(), kFileSize);
+  ASSERT_TRUE(WriteFileAtomically(path, tpl.bytes, kTi83.fileSize));
+  ASSERT_EQ(testing::ReadFileBytes(path).size(), kTi83.fileSize);
 
   FileContent* content = tifiles_content_create_regular(CALC_TI83);
   ASSERT_NE(content, nullptr);
@@ -62,9 +62,9 @@ TEST_P(SavedFile, IsAValidTi83Program) {
   EXPECT_STREQ(entry->name, GetParam().name);
   // The reader's size is the variable data: the program length word and
   // the 6499 program bytes.
-  EXPECT_EQ(entry->size, kFileSize - 72);
-  EXPECT_EQ(std::memcmp(entry->data + 2 + (kPictureOffset - 72), tpl.bytes + kPictureOffset,
-                        4 * kPictureRegionLength),
+  EXPECT_EQ(entry->size, kTi83.fileSize - 72);
+  EXPECT_EQ(std::memcmp(entry->data + 2 + (kTi83.pictureOffset() - 72), tpl.bytes + kTi83.pictureOffset(),
+                        4 * kTi83.planeLength()),
             0);
   // A checksum mismatch is only a warning for the reader, so compare here.
   EXPECT_EQ(content->checksum, content->stored_checksum);

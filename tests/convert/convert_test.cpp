@@ -32,9 +32,9 @@ const char kTemplateKeyFlag = '0';
 // A valid template: the signature, then bytes that differ from anything a
 // save writes, so a byte left alone shows.
 QByteArray MakeTemplate() {
-  QByteArray bytes(int(calcfile::kFileSize), 'x');
-  std::memcpy(bytes.data(), calcfile::kSignature, sizeof calcfile::kSignature);
-  bytes[int(calcfile::kKeyFlagOffset)] = kTemplateKeyFlag;
+  QByteArray bytes(int(calcfile::kTi83.fileSize), 'x');
+  std::memcpy(bytes.data(), calcfile::kTi83.signature, sizeof calcfile::kTi83.signature);
+  bytes[int(calcfile::kTi83.keyFlagOffset)] = kTemplateKeyFlag;
   return bytes;
 }
 
@@ -75,14 +75,14 @@ constexpr int kGreyOfLevel[5] = {255, 170, 120, 60, 0};
 
 // The picture text of a file as plane characters (offsets 408..6551).
 QByteArray PictureText(const QByteArray& file) {
-  return file.mid(int(calcfile::kPictureOffset), 4 * int(calcfile::kPictureRegionLength));
+  return file.mid(int(calcfile::kTi83.pictureOffset()), 4 * int(calcfile::kTi83.planeLength()));
 }
 
 bool ChecksumHolds(const QByteArray& file) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(file.constData());
-  return file.size() == int(calcfile::kFileSize) &&
+  return file.size() == int(calcfile::kTi83.fileSize) &&
          calcfile::ComputeChecksum(b) ==
-             (b[calcfile::kChecksumOffset] | b[calcfile::kChecksumOffset + 1] << 8);
+             (b[calcfile::kTi83.checksumOffset()] | b[calcfile::kTi83.checksumOffset() + 1] << 8);
 }
 
 class ConvertTest : public ::testing::Test {
@@ -245,7 +245,7 @@ TEST_F(ConvertTest, GoodOptionsReachTheFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty());
     const QByteArray file = ReadAll(Path("out.83p"));
-    ASSERT_EQ(file.size(), int(calcfile::kFileSize));
+    ASSERT_EQ(file.size(), int(calcfile::kTi83.fileSize));
     EXPECT_TRUE(ChecksumHolds(file));
     if (!c.name.isEmpty()) {
       EXPECT_EQ(file.mid(60, 8), c.name);
@@ -577,7 +577,7 @@ TEST_F(ConvertTest, KeepsFileNamesAsBytes) {
   const QByteArray out = QFile::encodeName(dir_.path()) + "/out\xfe\xc3.83p";
   struct stat st {};
   EXPECT_EQ(::stat(out.constData(), &st), 0);
-  EXPECT_EQ(st.st_size, off_t(calcfile::kFileSize));
+  EXPECT_EQ(st.st_size, off_t(calcfile::kTi83.fileSize));
   EXPECT_EQ(::stat((QFile::encodeName(dir_.path()) + "/pre\xe9.png").constData(), &st), 0);
 
   r = RunBytes(dir_.path(), "'gone\xfe.bmp' -o x.83p");
@@ -755,7 +755,7 @@ QByteArray CorePipeline(const QString& path, const QRect& region, const int thre
       {image.constBits(), image.width(), image.height(), std::size_t(image.bytesPerLine())},
       {part.x(), part.y(), part.width(), part.height()}, thresholds, settings, seed, tpl, levels,
       planes));
-  return QByteArray(reinterpret_cast<const char*>(tpl.bytes), int(calcfile::kFileSize));
+  return QByteArray(reinterpret_cast<const char*>(tpl.bytes), int(calcfile::kTi83.fileSize));
 }
 
 TEST_F(ConvertTest, SameFileAsTheCorePipeline) {

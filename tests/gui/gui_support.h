@@ -47,8 +47,8 @@ class Sandbox {
 
 // A template that the core accepts: 6573 bytes with the signature.
 inline QByteArray TemplateBytes() {
-  QByteArray bytes(static_cast<int>(calcfile::kFileSize), '\0');
-  for (int i = 0; i < 11; ++i) bytes[i] = static_cast<char>(calcfile::kSignature[i]);
+  QByteArray bytes(static_cast<int>(calcfile::kTi83.fileSize), '\0');
+  for (int i = 0; i < 11; ++i) bytes[i] = static_cast<char>(calcfile::kTi83.signature[i]);
   for (int i = 72; i < 408; ++i) bytes[i] = static_cast<char>(i & 0x7F);
   return bytes;
 }

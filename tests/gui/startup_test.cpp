@@ -330,12 +330,12 @@ class StartupTest : public QObject {
       QVERIFY(file.open(QIODevice::ReadOnly));
       const QByteArray bytes = file.readAll();
       QCOMPARE(bytes.mid(calcfile::kNameOffset, 8), QByteArray("ZPICTURE"));
-      QCOMPARE(bytes.mid(calcfile::kEndingFlagOffset, 5), QByteArray("100C8"));
+      QCOMPARE(bytes.mid(calcfile::kTi83.endingFlagOffset, 5), QByteArray("100C8"));
       for (int x = 0; x < calcfile::kScreenWidth; ++x) {
         int set = 0;
         for (int k = 0; k < calcfile::kPlaneCount; ++k) {
-          const char* hex = bytes.constData() + calcfile::kPictureOffset +
-                            k * calcfile::kPictureRegionLength + 2 * (x / 8);
+          const char* hex = bytes.constData() + calcfile::kTi83.pictureOffset() +
+                            k * calcfile::kTi83.planeLength() + 2 * (x / 8);
           if (QByteArray(hex, 2).toUInt(nullptr, 16) & (0x80 >> (x % 8))) ++set;
         }
         QCOMPARE(set, levels[x % 8]);
@@ -343,8 +343,8 @@ class StartupTest : public QObject {
       QFile other(keyed);
       QVERIFY(other.open(QIODevice::ReadOnly));
       const QByteArray key = other.readAll();
-      QCOMPARE(key[int(calcfile::kEndingFlagOffset)], '0');
-      QCOMPARE(key[int(calcfile::kKeyFlagOffset)], '1');
+      QCOMPARE(key[int(calcfile::kTi83.endingFlagOffset)], '0');
+      QCOMPARE(key[int(calcfile::kTi83.keyFlagOffset)], '1');
     });
   }
 

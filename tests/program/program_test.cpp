@@ -65,7 +65,8 @@ calcfile::ProgramSettings KeyEnding(bool enter) {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, tpl_)) << QUORVANE_CONFIG_DAT;
+    ASSERT_TRUE(calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, tpl_))
+        << QUORVANE_CONFIG_DAT;
     BandsAndCheckerboard(levels_);
   }
 
@@ -74,7 +75,7 @@ class ProgramRun : public ::testing::Test {
   void Save(const calcfile::ProgramSettings& settings) {
     calcfile::PlaneSet planes;
     calcfile::FillProgram(levels_, kSeed, settings, tpl_, planes);
-    const std::vector<std::uint8_t> file(tpl_.bytes, tpl_.bytes + calcfile::kFileSize);
+    const std::vector<std::uint8_t> file(tpl_.bytes, tpl_.bytes + calcfile::kTi83.fileSize);
     std::string error;
     ASSERT_TRUE(calc_.LoadProgramFile(file, &error)) << error;
   }
@@ -111,11 +112,11 @@ TEST_F(ProgramRun, TemplateIsAProgramFileWithDefaultsAndAClearKeyFlag) {
   std::ifstream in(QUORVANE_CONFIG_DAT, std::ios::binary);
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
-  ASSERT_EQ(file.size(), calcfile::kFileSize);
-  EXPECT_EQ(calcfile::ComputeChecksum(file.data()), file[6571] | file[6572] << 8);
+  ASSERT_EQ(file.size(), calcfile::kTi83.fileSize);
+  EXPECT_EQ(calcfile::ComputeChecksum(calcfile::kTi83, file.data()), file[6571] | file[6572] << 8);
   EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 68), "ZPICTURE");
   EXPECT_EQ(std::string(file.begin() + 6555, file.begin() + 6560), "100C8");
-  EXPECT_NE(file[calcfile::kKeyFlagOffset], '1');
+  EXPECT_NE(file[calcfile::kTi83.keyFlagOffset], '1');
 
   std::string error;
   ASSERT_TRUE(calc_.LoadProgramFile(file, &error)) << error;

@@ -98,10 +98,10 @@ ModalDriver::~ModalDriver() {
 }
 
 bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes) {
-  if (file.size() != static_cast<qsizetype>(calcfile::kFileSize)) return false;
+  if (file.size() != static_cast<qsizetype>(calcfile::kTi83.fileSize)) return false;
   for (int k = 0; k < calcfile::kPlaneCount; ++k)
     for (int i = 0; i < calcfile::kPlaneBytes; ++i) {
-      const qsizetype at = calcfile::kPictureOffset + calcfile::kPictureRegionLength * k + 2 * i;
+      const qsizetype at = calcfile::kTi83.pictureOffset() + calcfile::kTi83.planeLength() * k + 2 * i;
       const QByteArray digits = file.mid(at, 2);
       // Upper-case hexadecimal only.
       for (char c : digits)
@@ -112,15 +112,15 @@ bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes) {
 }
 
 QString CheckProgramFile(const QByteArray& file, const Expected& expected) {
-  if (file.size() != static_cast<qsizetype>(calcfile::kFileSize))
+  if (file.size() != static_cast<qsizetype>(calcfile::kTi83.fileSize))
     return QStringLiteral("file has %1 bytes").arg(file.size());
   if (!file.startsWith(QByteArray("**TI83**\x1A\x0A\x00", 11)))
     return QStringLiteral("no TI-83 signature");
   unsigned sum = 0;
-  for (std::size_t i = calcfile::kChecksumFirst; i <= calcfile::kChecksumLast; ++i)
+  for (std::size_t i = calcfile::kChecksumFirst; i <= calcfile::kTi83.checksumLast(); ++i)
     sum += static_cast<std::uint8_t>(file[i]);
-  const unsigned stored = static_cast<std::uint8_t>(file[calcfile::kChecksumOffset]) |
-                          static_cast<std::uint8_t>(file[calcfile::kChecksumOffset + 1]) << 8;
+  const unsigned stored = static_cast<std::uint8_t>(file[calcfile::kTi83.checksumOffset()]) |
+                          static_cast<std::uint8_t>(file[calcfile::kTi83.checksumOffset() + 1]) << 8;
   if ((sum & 0xFFFF) != stored)
     return QStringLiteral("checksum %1 stored, %2 computed").arg(stored).arg(sum & 0xFFFF);
 

@@ -48,7 +48,7 @@ bool ShowPicture(const calcfile::LevelGrid& levels) {
 
 QByteArray TemplateBytes() {
   return QByteArray(reinterpret_cast<const char*>(Form1->ProgramTemplate.bytes),
-                    calcfile::kFileSize);
+                    calcfile::kTi83.fileSize);
 }
 
 // One save through the menu with the dialog answered by name.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -25,8 +26,14 @@ namespace {
 // kept open before they are put in place.
 constexpr std::size_t kBatchFiles = 256;
 
+// One line for each line of the message, each naming the file.
 void Report(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
+  std::size_t start = 0;
+  do {
+    const std::size_t end = std::min(message.find('\n', start), message.size());
+    std::fprintf(stderr, "%s: %.*s\n", file.c_str(), int(end - start), message.data() + start);
+    start = end + 1;
+  } while (start < message.size());
 }
 
 // A picture open for sampling: read by the small BMP reader while it can,
@@ -42,50 +49,47 @@ class Picture {
   }
 
   // Opens the picture by the bytes of its name, without waiting on a pipe,
-  // and reads its size; on failure error holds the message.
-  bool Open(const std::string& path, std::string& error) {
+  // and reads its size.
+  calcfile::Status Open(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-      error = "Cannot open file " + path;
-      return false;
-    }
+    if (fd_ < 0) return calcfile::Fail("Cannot open file " + path);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-      error = "Cannot open file " + path + ": not a regular file";
-      return false;
-    }
-    if (info.st_size > picture::kMaxFileBytes) {
-      error = "Too large Image";
-      return false;
-    }
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+      return calcfile::Fail("Cannot open file " + path + ": not a regular file");
+    if (info.st_size > picture::kMaxFileBytes) return calcfile::Fail(picture::kTooLargeFile);
     source_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
     if (picture::ReadBmpLayout(*source_, layout_)) {
       width_ = layout_.width;
       height_ = layout_.height;
-      return true;
+      return {};
     }
-    return OpenWithQt(error);
+    return OpenWithQt();
   }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  bool Capture(const Region& r, calcfile::RgbCapture& out, std::string& error) {
+  calcfile::Status Capture(const Region& r, calcfile::RgbCapture& out) {
     if (qt_ == nullptr &&
         picture::SampleBmpCapture(*source_, layout_, r.x, r.y, r.width, r.height, out))
-      return true;
-    if (qt_ == nullptr && !OpenWithQt(error)) return false;
+      return {};
+    if (qt_ == nullptr)
+      if (calcfile::Status opened = OpenWithQt(); !opened) return opened;
     decoder_->capture(qt_, r.x, r.y, r.width, r.height, out);
-    return true;
+    return {};
   }
 
  private:
   // Qt reads the file already open, through /proc/self/fd.
-  bool OpenWithQt(std::string& error) {
-    decoder_ = LoadQtDecoder(error);
-    if (decoder_ == nullptr) return false;
-    qt_ = decoder_->decode("/proc/self/fd/" + std::to_string(fd_), width_, height_, error);
-    return qt_ != nullptr;
+  calcfile::Status OpenWithQt() {
+    const calcfile::Result<const QtDecoder*> decoder = LoadQtDecoder();
+    if (!decoder) return decoder.error();
+    decoder_ = *decoder;
+    calcfile::Result<QtPicture*> decoded =
+        decoder_->decode("/proc/self/fd/" + std::to_string(fd_), width_, height_);
+    if (!decoded) return decoded.error();
+    qt_ = *decoded;
+    return {};
   }
 
   int fd_ = -1;
@@ -98,46 +102,35 @@ class Picture {
 
 }  // namespace
 
-bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
-                    std::vector<std::string>& messages) {
+calcfile::Status PictureCapture(const Options& options, const std::string& path,
+                                calcfile::RgbCapture& capture) {
   Picture picture;
-  std::string error;
-  if (!picture.Open(path, error)) {
-    messages.push_back(error);
-    return false;
-  }
+  if (calcfile::Status opened = picture.Open(path); !opened) return opened;
   const int w = picture.Width(), h = picture.Height();
-  if (w > picture::kMaxWidth || h > picture::kMaxHeight)
-    messages.push_back("Too large Image (max 700x550)");
-  if (h < picture::kMinHeight || w < picture::kMinWidth)
-    messages.push_back("Too small Image (min 96x64)");
-  if (!messages.empty()) return false;
+  std::string refused;
+  for (const char* refusal : picture::DimensionRefusals(w, h))
+    refused += (refused.empty() ? "" : "\n") + std::string(refusal);
+  if (!refused.empty()) return calcfile::Fail(refused);
 
   Region region = options.region;
   if (options.entire) {
     region = {0, 0, w, h};
   } else if (std::int64_t(region.x) + region.width > w ||
              std::int64_t(region.y) + region.height > h) {
-    messages.push_back("the region " + std::to_string(region.x) + "," + std::to_string(region.y) +
-                       "," + std::to_string(region.width) + "," + std::to_string(region.height) +
-                       " does not lie inside the picture (" + std::to_string(w) + "x" +
-                       std::to_string(h) + ")");
-    return false;
+    return calcfile::Fail("the region " + std::to_string(region.x) + "," +
+                          std::to_string(region.y) + "," + std::to_string(region.width) + "," +
+                          std::to_string(region.height) + " does not lie inside the picture (" +
+                          std::to_string(w) + "x" + std::to_string(h) + ")");
   }
-
-  if (!picture.Capture(region, capture, error)) {
-    messages.push_back(error);
-    return false;
-  }
-  return true;
+  return picture.Capture(region, capture);
 }
 
-bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
-                   std::vector<std::string>& messages) {
+calcfile::Status PictureLevels(const Options& options, const std::string& path,
+                               calcfile::LevelGrid& levels) {
   calcfile::RgbCapture capture;
-  if (!PictureCapture(options, path, capture, messages)) return false;
-  calcfile::ComputeLevels(capture, options.thresholds, levels);
-  return true;
+  if (calcfile::Status captured = PictureCapture(options, path, capture); !captured)
+    return captured;
+  return calcfile::ComputeLevels(capture, options.thresholds, levels);
 }
 
 namespace {
@@ -150,19 +143,20 @@ bool CommitBatch(calcfile::FileBatch& batch) {
 }
 
 bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
-  std::string error, png, reason;
-  const QtDecoder* decoder = LoadQtDecoder(error);
-  if (decoder == nullptr) {
-    Report(path, error);
+  const calcfile::Result<const QtDecoder*> decoder = LoadQtDecoder();
+  if (!decoder) {
+    Report(path, decoder.reason());
     return false;
   }
-  if (!decoder->previewPng(levels, png)) {
-    Report(path, "Error writing file");
+  const calcfile::Result<std::string> png = (*decoder)->previewPng(levels);
+  if (!png) {
+    Report(path, "Error writing file: " + png.reason());
     return false;
   }
-  if (!calcfile::WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(png.data()),
-                                     png.size(), &reason)) {
-    Report(path, "Error writing file: " + reason);
+  const calcfile::Status written = calcfile::WriteFileAtomically(
+      path, reinterpret_cast<const std::uint8_t*>(png->data()), png->size());
+  if (!written) {
+    Report(path, "Error writing file: " + written.reason());
     return false;
   }
   return true;
@@ -173,9 +167,8 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
   calcfile::RgbCapture capture;
-  std::vector<std::string> messages;
-  if (!PictureCapture(options, picturePath, capture, messages)) {
-    for (const std::string& m : messages) Report(picturePath, m);
+  if (const calcfile::Status captured = PictureCapture(options, picturePath, capture); !captured) {
+    Report(picturePath, captured.reason());
     return false;
   }
 
@@ -186,17 +179,17 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
   const std::uint32_t seed =
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
   // The options were checked on parsing, so nothing is refused here but
-  // settings beyond the calculator's limits.
-  if (!calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings, seed, tpl,
-                                        levels, planes)) {
-    Report(picturePath, "the settings lie outside the calculator's limits");
+  // settings beyond the limits.
+  if (const calcfile::Status made = calcfile::MakeProgramFromCapture(
+          capture, options.thresholds, options.settings, seed, tpl, levels, planes);
+      !made) {
+    Report(picturePath, made.reason());
     return false;
   }
 
   const std::string output = OutputPath(options, picturePath);
-  std::string reason;
-  if (!batch.Stage(output, tpl.bytes, tpl.size(), &reason)) {
-    Report(output, "Error writing file: " + reason);
+  if (const calcfile::Status staged = batch.Stage(output, tpl.bytes, tpl.size()); !staged) {
+    Report(output, "Error writing file: " + staged.reason());
     return false;
   }
   // The preview follows the program file, which is then in place already.
@@ -222,10 +215,16 @@ std::string FindTemplate(const std::string& given, const calcfile::Calculator& c
 int Run(const Options& options) {
   const std::string templatePath = FindTemplate(options.templatePath, *options.calculator);
   calcfile::ProgramTemplate loaded;
-  if (templatePath.empty() || !calcfile::LoadTemplate(templatePath, *options.calculator, loaded)) {
+  if (templatePath.empty()) {
     // With no template found, the bare name only names it in the message.
-    Report(templatePath.empty() ? std::string(options.calculator->templateName) : templatePath,
-           "Error in data");
+    Report(std::string(options.calculator->templateName),
+           "Error in data: not found in any data folder");
+    return kExitFailed;
+  }
+  if (const calcfile::Status read =
+          calcfile::LoadTemplate(templatePath, *options.calculator, loaded);
+      !read) {
+    Report(templatePath, "Error in data: " + read.reason());
     return kExitFailed;
   }
   bool allWritten = true;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "calcfile/calcfile.h"
 #include "options.h"
@@ -25,17 +24,17 @@ std::string FindTemplate(const std::string& given, const calcfile::Calculator& c
 std::string OutputPath(const Options& options, const std::string& picturePath);
 
 // Reads the picture at path, applies the tool's size limits and stretches the
-// region of options (or the entire picture) to the 192x128 capture. On failure
-// returns false and messages holds one or more texts for the user.
-bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
-                    std::vector<std::string>& messages);
+// region of options (or the entire picture) to the 192x128 capture. The
+// reason of a failure is one or more lines for the user (both size messages
+// may apply).
+calcfile::Status PictureCapture(const Options& options, const std::string& path,
+                                calcfile::RgbCapture& capture);
 
 // Reads the picture at path, applies the tool's size limits and grades the
-// region of options (or the entire picture) by its thresholds. On failure
-// returns false and messages holds one or more texts for the user (both size
-// messages may apply).
-bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
-                   std::vector<std::string>& messages);
+// region of options (or the entire picture) by its thresholds, failing as
+// PictureCapture does.
+calcfile::Status PictureLevels(const Options& options, const std::string& path,
+                               calcfile::LevelGrid& levels);
 
 // Converts every picture of options, reporting failures on stderr.
 int Run(const Options& options);

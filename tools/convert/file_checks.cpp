@@ -8,7 +8,7 @@
 
 namespace convert {
 
-bool OutputsAreSafe(const Options& options, std::string& error) {
+calcfile::Status OutputsAreSafe(const Options& options) {
   std::vector<toolfiles::RoleFile> inputs, outputs;
   for (const std::string& picture : options.pictures) {
     inputs.push_back({"the picture", picture});
@@ -16,7 +16,9 @@ bool OutputsAreSafe(const Options& options, std::string& error) {
   }
   inputs.push_back({"the template", FindTemplate(options.templatePath, *options.calculator)});
   if (!options.preview.empty()) outputs.push_back({"the preview", options.preview});
-  return toolfiles::OutputsAreDistinct(inputs, outputs, &error);
+  std::string clash;
+  if (!toolfiles::OutputsAreDistinct(inputs, outputs, &clash)) return calcfile::Fail(clash);
+  return {};
 }
 
 }  // namespace convert

@@ -23,19 +23,19 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
 
   convert::Options options;
-  std::string error;
-  switch (convert::ParseArguments(args, options, error)) {
+  const calcfile::Result<convert::Command> command = convert::ParseArguments(args, options);
+  if (!command) return BadArguments(command.reason());
+  switch (*command) {
     case convert::Command::Help:
-      std::fputs(convert::UsageText(), stdout);
+      std::fputs(convert::UsageText().c_str(), stdout);
       return convert::kExitOk;
     case convert::Command::Version:
       std::puts("quorvane-convert " QUORVANE_VERSION);
       return convert::kExitOk;
-    case convert::Command::BadArguments:
-      return BadArguments(error);
     case convert::Command::Convert:
       break;
   }
-  if (!convert::OutputsAreSafe(options, error)) return BadArguments(error);
+  if (const calcfile::Status safe = convert::OutputsAreSafe(options); !safe)
+    return BadArguments(safe.reason());
   return convert::Run(options);
 }

@@ -46,6 +46,16 @@ bool EndsWith(const std::string& s, char c) {
   return !s.empty() && s.back() == c;
 }
 
+// The calculators' ids, quoted and joined, as "'ti83' or 'ti83plus'".
+std::string CalculatorIds(const std::string& last, const std::string& quote = "'") {
+  std::string ids;
+  for (std::size_t i = 0; i < calcfile::kCalculatorCount; ++i) {
+    if (i > 0) ids += i + 1 == calcfile::kCalculatorCount ? last : ", ";
+    ids += quote + std::string(calcfile::kCalculators[i]->id) + quote;
+  }
+  return ids;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -60,13 +70,10 @@ std::string CompleteBaseName(const std::string& path) {
   return name;
 }
 
-Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
+calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, Options& options) {
   bool seenSeconds = false, seenKey = false, seenRegion = false, onlyPictures = false;
   const calcfile::Calculator* chosen = nullptr;  // by --calculator
-  auto bad = [&](const std::string& message) {
-    error = message;
-    return Command::BadArguments;
-  };
+  auto bad = [](const std::string& message) { return calcfile::Fail(message); };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -121,7 +128,8 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       options.settings.name = name;
     } else if (arg == "--seconds") {
       if (!ParseNumber(value, 0, calcfile::kMaxSeconds, number))
-        return bad("--seconds must be a whole number from 0 to 60, not '" + value + "'");
+        return bad("--seconds must be a whole number from 0 to " +
+                   std::to_string(calcfile::kMaxSeconds) + ", not '" + value + "'");
       options.settings.endByTime = true;
       options.settings.seconds = int(number);
       seenSeconds = true;
@@ -133,8 +141,9 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       seenKey = true;
     } else if (arg == "--thresholds") {
       if (!ParseList(value, 4, 0, calcfile::kMaxThreshold, options.thresholds))
-        return bad("--thresholds must be four numbers from 0 to 767, as T1,T2,T3,T4, not '" +
-                   value + "'");
+        return bad("--thresholds must be four numbers from 0 to " +
+                   std::to_string(calcfile::kMaxThreshold) + ", as T1,T2,T3,T4, not '" + value +
+                   "'");
     } else if (arg == "--region") {
       int r[4];
       if (!ParseList(value, 4, 0, 1000000, r) || r[2] < 1 || r[3] < 1)
@@ -154,7 +163,7 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
     } else if (arg == "--calculator") {
       chosen = calcfile::CalculatorById(value);
       if (chosen == nullptr)
-        return bad("--calculator must be 'ti83' or 'ti83plus', not '" + value + "'");
+        return bad("--calculator must be " + CalculatorIds(" or ") + ", not '" + value + "'");
     } else {
       return bad("unknown option '" + arg + "'");
     }
@@ -163,12 +172,15 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
   if (seenSeconds && seenKey) return bad("--seconds and --key cannot be used together");
   if (seenRegion && options.entire) return bad("--region and --entire cannot be used together");
   if (options.pictures.empty()) return bad("no picture given");
-  if (options.output.empty()) return bad("no output given (-o FILE.83p or -o DIR/)");
+  if (options.output.empty())
+    return bad("no output given (-o FILE." + std::string(calcfile::kDefaultCalculator.extension) +
+               " or -o DIR/)");
   options.outputIsFolder = EndsWith(options.output, '/') || IsFolder(options.output);
   if (options.pictures.size() > 1 && !options.outputIsFolder)
     return bad("several pictures need a folder as output (-o DIR/)");
-  // A file named .83p or .8xp names its calculator; it must not contradict
-  // --calculator. Any other name takes the calculator given, or the TI-83.
+  // A file named with a calculator's extension (.83p, .8xp) names it; it must
+  // not contradict --calculator. Any other name takes the calculator given,
+  // or the default one.
   const calcfile::Calculator* named = nullptr;
   if (!options.outputIsFolder) {
     const std::string base = options.output.substr(options.output.rfind('/') + 1);
@@ -178,7 +190,7 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
   if (chosen != nullptr && named != nullptr && chosen != named)
     return bad("the output " + options.output + " is a " + std::string(named->models) +
                " program file, but --calculator is " + std::string(chosen->id));
-  options.calculator = chosen ? chosen : named ? named : &calcfile::kTi83;
+  options.calculator = chosen ? chosen : named ? named : &calcfile::kDefaultCalculator;
   if (options.pictures.size() > 1 && !options.preview.empty())
     return bad("--preview works with one picture only");
   // In a folder, two pictures of one name would overwrite each other's file.
@@ -195,45 +207,68 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
   return Command::Convert;
 }
 
-const char* UsageText() {
-  return "Usage: quorvane-convert [options] PICTURE... -o FILE.83p|FILE.8xp|DIR/\n"
-         "Turns pictures into TI-83 or TI-83 Plus/TI-84 Plus program files that show them\n"
-         "in four greys plus white.\n"
-         "\n"
-         "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
-         "                           slash or an existing folder) each PICTURE.ext becomes\n"
-         "                           DIR/PICTURE.83p (or .8xp)\n"
-         "  --calculator ti83|ti83plus\n"
-         "                           the calculator: ti83 writes a .83p file, run with\n"
-         "                           Send(9prgmNAME; ti83plus a .8xp file for the TI-83\n"
-         "                           Plus, TI-84 Plus and their Silver Editions, run with\n"
-         "                           Asm(prgmNAME (default: from the output's extension,\n"
-         "                           else ti83)\n"
-         "  --name NAME              the program's name on the calculator: 1 to 8\n"
-         "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
-         "                           is made upper case (default ZPICTURE)\n"
-         "  --seconds N              end after N seconds, 0 to 60 (default 10)\n"
-         "  --key enter|clear        end at a key press instead of after a time\n"
-         "  --thresholds T1,T2,T3,T4 the grey thresholds, 0 to 767 each, for black, dark\n"
-         "                           grey, grey and light grey (default 150,300,450,600)\n"
-         "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
-         "                           column X, row Y; it must lie inside the picture\n"
-         "                           (default 0,0,96,64, the calculator screen)\n"
-         "  --entire                 use the entire picture\n"
-         "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
-         "                           (default: the clock in whole seconds)\n"
-         "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
-         "  --template FILE          the program template (default: config.dat, or\n"
-         "                           config8x.dat for ti83plus, in\n"
-         "                           $XDG_CONFIG_HOME/Quorvane, then beside this program,\n"
-         "                           then in ../share/quorvane from this program's folder,\n"
-         "                           then in quorvane/ of each $XDG_DATA_DIRS folder)\n"
-         "  -h, --help               show this help and exit\n"
-         "  --version                show the version and exit\n"
-         "\n"
-         "Pictures may be BMP or any format Qt reads, at most 10,000,000 bytes and from\n"
-         "96x64 to 700x550 pixels.\n"
-         "Exit status: 0 all written, 1 a picture or a file failed, 2 bad arguments.\n";
+std::string UsageText() {
+  using calcfile::kDefaultCalculator;
+  std::string extensions, calculators;
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    extensions += (extensions.empty() ? "FILE." : "|FILE.") + std::string(c->extension);
+    calculators += (calculators.empty() ? "" : " or ") + std::string(c->models);
+  }
+  std::string text =
+      "Usage: quorvane-convert [options] PICTURE... -o " + extensions + "|DIR/\n" +
+      "Turns pictures into " + calculators + " program files that show them\n" +
+      "in four greys plus white.\n\n" +
+      "  -o, --output FILE|DIR/   the program file to write; with a folder (a trailing\n"
+      "                           slash or an existing folder) each PICTURE.ext becomes\n"
+      "                           DIR/PICTURE." +
+      std::string(kDefaultCalculator.extension) + " (or the calculator's extension)\n" +
+      "  --calculator " + CalculatorIds("|", "") + "\n" +
+      "                           the calculator: ti83 writes a .83p file, run with\n"
+      "                           Send(9prgmNAME; ti83plus a .8xp file for the TI-83\n"
+      "                           Plus, TI-84 Plus and their Silver Editions, run with\n"
+      "                           Asm(prgmNAME (default: from the output's extension,\n"
+      "                           else " +
+      std::string(kDefaultCalculator.id) + ")\n" +
+      "  --name NAME              the program's name on the calculator: 1 to " +
+      std::to_string(calcfile::kMaxNameLength) + "\n" +
+      "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
+      "                           is made upper case (default " +
+      calcfile::kDefaultName + ")\n" + "  --seconds N              end after N seconds, 0 to " +
+      std::to_string(calcfile::kMaxSeconds) + " (default " +
+      std::to_string(calcfile::kDefaultSeconds) + ")\n" +
+      "  --key enter|clear        end at a key press instead of after a time\n"
+      "  --thresholds T1,T2,T3,T4 the grey thresholds, 0 to " +
+      std::to_string(calcfile::kMaxThreshold) + " each, for black, dark\n" +
+      "                           grey, grey and light grey (default " +
+      std::to_string(calcfile::kDefaultThresholds[0]) + "," +
+      std::to_string(calcfile::kDefaultThresholds[1]) + "," +
+      std::to_string(calcfile::kDefaultThresholds[2]) + "," +
+      std::to_string(calcfile::kDefaultThresholds[3]) + ")\n" +
+      "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
+      "                           column X, row Y; it must lie inside the picture\n"
+      "                           (default 0,0," +
+      std::to_string(Region{}.width) + "," + std::to_string(Region{}.height) +
+      ", the calculator screen)\n" +
+      "  --entire                 use the entire picture\n"
+      "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
+      "                           (default: the clock in whole seconds)\n"
+      "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
+      "  --template FILE          the program template (default: the calculator's,\n";
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    text += "                           " + std::string(c->templateName) + " for " +
+            std::string(c->id) + ",\n";
+  text +=
+      "                           in $XDG_CONFIG_HOME/Quorvane, then beside this\n"
+      "                           program, then in ../share/quorvane from this\n"
+      "                           program's folder, then in quorvane/ of each\n"
+      "                           $XDG_DATA_DIRS folder)\n"
+      "  -h, --help               show this help and exit\n"
+      "  --version                show the version and exit\n"
+      "\n"
+      "Pictures may be BMP or any format Qt reads, at most 10,000,000 bytes and from\n"
+      "96x64 to 700x550 pixels.\n"
+      "Exit status: 0 all written, 1 a picture or a file failed, 2 bad arguments.\n";
+  return text;
 }
 
 }  // namespace convert

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/result.h"
 
 namespace convert {
 
@@ -29,21 +30,21 @@ struct Options {
   std::string preview;
   std::string templatePath;  // empty: the usual lookup
   // The calculator the programs are for: from --calculator, else from the
-  // output file's extension (.83p or .8xp), else the TI-83.
-  const calcfile::Calculator* calculator = &calcfile::kTi83;
+  // output file's extension (.83p, .8xp), else the default calculator.
+  const calcfile::Calculator* calculator = &calcfile::kDefaultCalculator;
 };
 
-enum class Command { Convert, Help, Version, BadArguments };
+enum class Command { Convert, Help, Version };
 
-// Reads the arguments (without the program name). On BadArguments, error
-// says what is wrong.
-Command ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error);
+// Reads the arguments (without the program name): what to do, or what is
+// wrong with them.
+calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, Options& options);
 
 // The file name without its folder and without its last suffix, as
 // "dir/a.b.bmp" -> "a.b": the name a picture's program file takes in a folder.
 std::string CompleteBaseName(const std::string& path);
 
 // The text of --help.
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace convert

@@ -19,14 +19,13 @@ class QtPicture {
 
 namespace {
 
-QtPicture* Decode(const std::string& path, int& width, int& height, std::string& error) {
+calcfile::Result<QtPicture*> Decode(const std::string& path, int& width, int& height) {
   auto picture = new QtPicture;
   QString message;
   if (!picture::DecodePicture(QFile::decodeName(path.c_str()), picture::Format::AnyReadable,
                               picture->decoded, message)) {
     delete picture;
-    error = message.toStdString();
-    return nullptr;
+    return calcfile::Fail(message.toStdString());
   }
   width = picture->decoded.width();
   height = picture->decoded.height();
@@ -45,7 +44,7 @@ void Release(QtPicture* picture) {
 }
 
 // Each level cell a 2x2 square of its palette grey.
-bool PreviewPng(const calcfile::LevelGrid& levels, std::string& png) {
+calcfile::Result<std::string> PreviewPng(const calcfile::LevelGrid& levels) {
   QImage preview(calcfile::kCaptureWidth, calcfile::kCaptureHeight, QImage::Format_Grayscale8);
   for (int y = 0; y < calcfile::kCaptureHeight; ++y) {
     uchar* row = preview.scanLine(y);
@@ -55,9 +54,8 @@ bool PreviewPng(const calcfile::LevelGrid& levels, std::string& png) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!preview.save(&buffer, "PNG")) return false;
-  png.assign(bytes.constData(), std::size_t(bytes.size()));
-  return true;
+  if (!preview.save(&buffer, "PNG")) return calcfile::Fail("the preview cannot be encoded as PNG");
+  return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 // Qt's own warnings about a picture it decodes ("QImage::setColor: Index out

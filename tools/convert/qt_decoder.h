@@ -14,22 +14,21 @@ class QtPicture;  // a decoded picture, owned by the module
 // The module's entry points. Both sides are built together, so the table
 // passes C++ types.
 struct QtDecoder {
-  // Decodes the picture at path with the desktop tool's decoder. On success
-  // returns a picture and its size; on failure returns nullptr and sets error
-  // to the message for the user.
-  QtPicture* (*decode)(const std::string& path, int& width, int& height, std::string& error);
+  // Decodes the picture at path with the desktop tool's decoder: a picture
+  // and its size, or the message for the user.
+  calcfile::Result<QtPicture*> (*decode)(const std::string& path, int& width, int& height);
   // The capture of a region inside the picture.
   void (*capture)(const QtPicture* picture, int x, int y, int w, int h, calcfile::RgbCapture& out);
   void (*release)(QtPicture* picture);
-  // The 192x128 grey preview as PNG bytes; false if it cannot be encoded.
-  bool (*previewPng)(const calcfile::LevelGrid& levels, std::string& png);
+  // The 192x128 grey preview as PNG bytes.
+  calcfile::Result<std::string> (*previewPng)(const calcfile::LevelGrid& levels);
 };
 
 // The name of the function the module exports: `const QtDecoder* ()`.
 inline constexpr char kQtDecoderEntry[] = "quorvane_convert_qt_decoder";
 
 // Loads the module on first use: from QUORVANE_CONVERT_QT_MODULE, relative
-// to the executable. On failure returns nullptr and sets error.
-const QtDecoder* LoadQtDecoder(std::string& error);
+// to the executable.
+calcfile::Result<const QtDecoder*> LoadQtDecoder();
 
 }  // namespace convert

@@ -7,7 +7,7 @@
 
 namespace convert {
 
-const QtDecoder* LoadQtDecoder(std::string& error) {
+calcfile::Result<const QtDecoder*> LoadQtDecoder() {
   static const QtDecoder* decoder = nullptr;
   static std::string failure;
   if (decoder != nullptr) return decoder;
@@ -27,8 +27,7 @@ const QtDecoder* LoadQtDecoder(std::string& error) {
     const char* why = ::dlerror();
     failure = "cannot load the picture decoder " + module + ": " + (why ? why : "unknown error");
   }
-  error = failure;
-  return nullptr;
+  return calcfile::Fail(failure);
 }
 
 }  // namespace convert

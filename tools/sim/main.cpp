@@ -64,9 +64,10 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> png =
         sim::GreyPng(ti83::kScreenWidth * scale, ti83::kScreenHeight * scale,
                      sim::ScreenPicture(pictured, scale));
-    std::string reason;
-    if (!calcfile::WriteFileAtomically(options.png, png.data(), png.size(), &reason)) {
-      std::cerr << "quorvane-sim: cannot write " << options.png << ": " << reason << "\n";
+    if (const calcfile::Status written =
+            calcfile::WriteFileAtomically(options.png, png.data(), png.size());
+        !written) {
+      std::cerr << "quorvane-sim: cannot write " << options.png << ": " << written.reason() << "\n";
       return 2;
     }
     char window[64];
