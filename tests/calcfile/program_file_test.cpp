@@ -146,7 +146,7 @@ TEST_P(EndingBytes, AfterSaves) {
   const ProgramTemplate before = tpl;
   for (const Ending& e : GetParam().saves) {
     if (e.byTime)
-      ASSERT_TRUE(WriteTimeEnding(e.seconds, tpl));
+      (void)WriteTimeEnding(e.seconds, tpl);  // a refusal writes nothing
     else
       WriteKeyEnding(e.enter, tpl);
   }

@@ -43,7 +43,9 @@ ProgramTemplate MakeTemplate(const Calculator& c) {
     for (std::size_t n = c.codeOffset(); n < c.checksumOffset(); ++n) b[n] = '0' + n % 10;
     const std::uint8_t head[] = {0x3F, 0xD4, 0x3F};
     std::memcpy(b + c.endingFlagOffset - sizeof head, head, sizeof head);
-    std::memcpy(b + c.endingFlagOffset, "10000", 5);
+    // The time ending with a count that no save writes (291, not a multiple
+    // of 20), so that a count left alone shows.
+    std::memcpy(b + c.endingFlagOffset, "10123", 5);
     const std::uint8_t trailer[] = {0x3F, 0xD4, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x3F, 0xD4, 0x3F};
     std::memcpy(b + c.keyFlagOffset + 1, trailer, sizeof trailer);
   } else {

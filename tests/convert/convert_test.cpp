@@ -22,29 +22,18 @@
 
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
+#include "tests/calcfile/test_support.h"
 #include "picture.h"
 #include "tests/corpus_dir.h"
 
 namespace {
 
-const char kTemplateKeyFlag = '0';
+using calcfile::testing::kTemplateKeyFlag;
 
-// A valid template: the signature, then bytes that differ from anything a
-// save writes, so a byte left alone shows.
-QByteArray MakeTemplate() {
-  QByteArray bytes(int(calcfile::kTi83.fileSize), 'x');
-  std::memcpy(bytes.data(), calcfile::kTi83.signature, sizeof calcfile::kTi83.signature);
-  bytes[int(calcfile::kTi83.keyFlagOffset)] = kTemplateKeyFlag;
-  return bytes;
-}
-
-// A valid TI-83 Plus template in the same way.
-QByteArray MakePlusTemplate() {
-  const calcfile::Calculator& c = calcfile::kTi83Plus;
-  QByteArray bytes(int(c.fileSize), 'x');
-  std::memcpy(bytes.data(), c.signature, sizeof c.signature);
-  bytes[int(c.keyFlagOffset)] = 0;
-  return bytes;
+// The tests' template of the calculator.
+QByteArray MakeTemplate(const calcfile::Calculator& calculator = calcfile::kTi83) {
+  const std::vector<std::uint8_t> bytes = calcfile::testing::TemplateBytes(calculator);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 struct Result {
@@ -81,7 +70,7 @@ QByteArray PictureText(const QByteArray& file) {
 bool ChecksumHolds(const QByteArray& file) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(file.constData());
   return file.size() == int(calcfile::kTi83.fileSize) &&
-         calcfile::ComputeChecksum(b) ==
+         calcfile::ComputeChecksum(calcfile::kTi83, b) ==
              (b[calcfile::kTi83.checksumOffset()] | b[calcfile::kTi83.checksumOffset() + 1] << 8);
 }
 
@@ -228,8 +217,8 @@ TEST_F(ConvertTest, GoodOptionsReachTheFile) {
       {{"halves.bmp", "--name=Abc12345"}, "ABC12345", {}, {}},
       {{"halves.bmp", "--seconds", "0"}, {}, "10000" + QByteArray(1, kTemplateKeyFlag), {}},
       {{"halves.bmp", "--seconds=60"}, {}, "104B0" + QByteArray(1, kTemplateKeyFlag), {}},
-      {{"halves.bmp", "--key", "enter"}, {}, "0xxxx1", {}},
-      {{"halves.bmp", "--key=clear"}, {}, "0xxxx" + QByteArray(1, kTemplateKeyFlag), {}},
+      {{"halves.bmp", "--key", "enter"}, {}, "001231", {}},
+      {{"halves.bmp", "--key=clear"}, {}, "00123" + QByteArray(1, kTemplateKeyFlag), {}},
       {{"halves.bmp", "--region", "300,100,96,64"}, {}, {}, allWhite},
       {{"halves.bmp", "--region", "304,236,96,64"}, {}, {}, allWhite},  // flush with the corner
       {{"halves.bmp", "--region=0,0,200,300"}, {}, {}, allBlack},
@@ -262,7 +251,7 @@ TEST_F(ConvertTest, GoodOptionsReachTheFile) {
 // The calculator comes from --calculator or the output's extension, and
 // decides the layout, the template and a folder's file names.
 TEST_F(ConvertTest, TheCalculatorPicksLayoutTemplateAndExtension) {
-  WriteAll(Path("config8x.dat"), MakePlusTemplate());
+  WriteAll(Path("config8x.dat"), MakeTemplate(calcfile::kTi83Plus));
   Save("p.bmp", Grey(120, 80, 60));
   QDir(dir_.path()).mkdir("out");
   const struct {
@@ -304,7 +293,7 @@ TEST_F(ConvertTest, TheCalculatorPicksLayoutTemplateAndExtension) {
 
 // For the same picture, settings and seed, the two files carry the same planes.
 TEST_F(ConvertTest, BothCalculatorsGetTheSamePlanes) {
-  WriteAll(Path("config8x.dat"), MakePlusTemplate());
+  WriteAll(Path("config8x.dat"), MakeTemplate(calcfile::kTi83Plus));
   QImage ramp(192, 128, QImage::Format_RGB32);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 192; ++x) ramp.setPixel(x, y, qRgb(x + y / 2, x, y * 2));
@@ -611,11 +600,18 @@ TEST_F(ConvertTest, MissingOrDamagedTemplate) {
   QByteArray unsigned_ = MakeTemplate();
   unsigned_[0] = '#';
   WriteAll(Path("unsigned.dat"), unsigned_);
-  for (const QString name : {"absent.dat", "short.dat", "unsigned.dat"}) {
-    SCOPED_TRACE(name.toStdString());
-    const Result r = Run({"p.bmp", "--template", name, "-o", "out.83p"});
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"absent.dat", "No such file or directory"},
+               {"short.dat", "100 bytes, a program template has 6573"},
+               {"unsigned.dat", "no program file signature at its start"},
+               {".", "not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run({"p.bmp", "--template", c.name, "-o", "out.83p"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, name + ": Error in data\n");
+    EXPECT_EQ(r.err, QString("%1: Error in data: %2\n").arg(c.name, c.reason));
     EXPECT_FALSE(QFile::exists(Path("out.83p")));
   }
 }
@@ -645,7 +641,7 @@ TEST_F(ConvertTest, TemplateLookup) {
   WriteAll(Path("cwd/config.dat"), templateMarked('c'));
   Result r = Run({picture, "-o", "a.83p"}, Path("cwd"), exe);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "config.dat: Error in data\n");
+  EXPECT_EQ(r.err, "config.dat: Error in data: not found in any data folder\n");
 
   const struct {
     const char* file;
@@ -747,7 +743,8 @@ QByteArray CorePipeline(const QString& path, const QRect& region, const int thre
   const QRect part = region.isNull() ? image.rect() : region;
   calcfile::ProgramTemplate tpl;
   const QByteArray bytes = MakeTemplate();
-  EXPECT_TRUE(calcfile::LoadTemplateBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+  EXPECT_TRUE(calcfile::LoadTemplateBytes(calcfile::kTi83,
+                                          reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                           std::size_t(bytes.size()), tpl));
   calcfile::LevelGrid levels;
   calcfile::PlaneSet planes;

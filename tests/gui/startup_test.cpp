@@ -174,7 +174,7 @@ class StartupTest : public QObject {
     personal[100] = 'u';
     guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/config.dat", personal);
     const auto run =
-        RunTool([] { QCOMPARE(Form1->ProgramTemplate.bytes[100], std::uint8_t('u')); });
+        RunTool([] { QCOMPARE(Form1->Templates[0].bytes[100], std::uint8_t('u')); });
     QVERIFY(run.shown);
     QVERIFY(testing::Messages().empty());
   }

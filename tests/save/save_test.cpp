@@ -47,7 +47,7 @@ bool ShowPicture(const calcfile::LevelGrid& levels) {
 }
 
 QByteArray TemplateBytes() {
-  return QByteArray(reinterpret_cast<const char*>(Form1->ProgramTemplate.bytes),
+  return QByteArray(reinterpret_cast<const char*>(Form1->Templates[0].bytes),
                     calcfile::kTi83.fileSize);
 }
 
