@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -168,9 +169,17 @@ class SaveTest : public QObject {
         box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
       });
       questionPoll.start(10);
-      // The slip: the existing file is picked in the list.
+      // The slip: the existing file's name is typed in the name box.
+      // (selectFile would not do: on a shown dialog it leaves the box alone
+      // once the box has the focus, which comes when the window is activated,
+      // sooner or later.)
       dialog->setDirectory(dir);
-      dialog->selectFile(QStringLiteral("old.83p"));
+      auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (nameBox == nullptr) {
+        dialog->reject();  // no question, so the check below fails
+        return;
+      }
+      nameBox->setText(QStringLiteral("old.83p"));
       static_cast<QDialog*>(dialog)->accept();  // as the Save button does
       if (dialog->isVisible()) dialog->reject();
     });
