@@ -7,10 +7,10 @@ set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT "The Quorvane developers <quorvane@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "turn a BMP picture into a TI-83 program that shows it in grey")
+    "turn a BMP picture into a TI-83 or TI-84 Plus program that shows it in grey")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvane turns a BMP picture into a program file for the TI-83 graphing calculator.
-Run on the calculator, the program shows the picture on the 96x64 screen in four
+    "Quorvane turns a BMP picture into a program file for the TI-83 graphing calculator,
+or for the TI-83 Plus, TI-84 Plus and their Silver Editions. Run on the calculator, the program shows the picture on the 96x64 screen in four
 shades of grey plus white. The package holds the desktop program quorvane, the
 command-line converter quorvane-convert and quorvane-sim, which runs a program
 file on a model of the calculator.")

@@ -54,9 +54,9 @@ const Calculator* CalculatorByExtension(std::string_view extension) {
 }
 
 std::size_t CalculatorIndex(const Calculator& calculator) {
-  return static_cast<std::size_t>(std::find(std::begin(kCalculators), std::end(kCalculators),
-                                            &calculator) -
-                                  std::begin(kCalculators));
+  return static_cast<std::size_t>(
+      std::find(std::begin(kCalculators), std::end(kCalculators), &calculator) -
+      std::begin(kCalculators));
 }
 
 bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size) {

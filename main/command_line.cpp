@@ -1,6 +1,8 @@
 // Reading the desktop tool's command line.
 #include "main/command_line.h"
 
+#include "calcfile/calculator.h"
+
 namespace cmdline {
 
 CommandLine ParseCommandLine(const QStringList& args) {
@@ -34,20 +36,34 @@ CommandLine ParseCommandLine(const QStringList& args) {
 }
 
 QString UsageText() {
+  QString calculators, templates;
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    const bool first = c == calcfile::kCalculators[0];
+    calculators += QStringLiteral("%1%2 (.%3)")
+                       .arg(first ? QString() : QStringLiteral("\nor "))
+                       .arg(QLatin1String(c->models))
+                       .arg(QLatin1String(c->extension));
+    templates += QStringLiteral("  %1  for the %2\n")
+                     .arg(QLatin1String(c->templateName), -12)
+                     .arg(QLatin1String(c->models));
+  }
   return QStringLiteral(
-      "Usage: quorvane [PICTURE.bmp]\n"
-      "Turns a BMP picture into a TI-83 program file that shows it in four greys\n"
-      "plus white.\n"
-      "\n"
-      "With PICTURE the tool starts with that picture open, as File > Open would\n"
-      "open it: the same checks, then the selection window.\n"
-      "\n"
-      "  -h, --help     show this help and exit\n"
-      "  --version      show the version and exit\n"
-      "\n"
-      "The program template config.dat is looked up in $XDG_CONFIG_HOME/Quorvane\n"
-      "(a personal template), beside this program, in ../share/quorvane from this\n"
-      "program's folder, then in quorvane/ of each $XDG_DATA_DIRS folder.\n");
+             "Usage: quorvane [PICTURE.bmp]\n"
+             "Turns a BMP picture into a program file for the %1\n"
+             "that shows it in four greys plus white.\n"
+             "\n"
+             "With PICTURE the tool starts with that picture open, as File > Open would\n"
+             "open it: the same checks, then the selection window.\n"
+             "\n"
+             "  -h, --help     show this help and exit\n"
+             "  --version      show the version and exit\n"
+             "\n"
+             "The program templates\n"
+             "%2"
+             "are looked up in $XDG_CONFIG_HOME/Quorvane (a personal template), beside\n"
+             "this program, in ../share/quorvane from this program's folder, then in\n"
+             "quorvane/ of each $XDG_DATA_DIRS folder.\n")
+      .arg(calculators, templates);
 }
 
 QString VersionText() {

@@ -159,7 +159,6 @@ void TForm1::Refuse(const QString& text, const calcfile::Error& error) {
   MessageBox(Handle(), text, QString(), MB_OK);
 }
 
-
 void TForm1::FormResize(TObject*) {
   SetWidth(FixedWidth);
   SetHeight(FixedHeight);

@@ -76,32 +76,31 @@ std::vector<std::uint8_t> Resized(std::size_t size) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RefusedTemplate,
-    ::testing::Values(
-        BadTemplateCase{"missing", nullptr, "No such file or directory"},
-        BadTemplateCase{"empty", [] { return std::vector<std::uint8_t>{}; },
-                        "0 bytes, a program template has <size>"},
-        BadTemplateCase{"100 bytes", [] { return Resized(100); },
-                        "100 bytes, a program template has <size>"},
-        BadTemplateCase{"one byte short", [] { return Resized(kTi83.fileSize - 1); },
-                        "6572 bytes, a program template has <size>"},
-        BadTemplateCase{"one byte long", [] { return Resized(kTi83.fileSize + 1); },
-                        "6574 bytes, a program template has <size>"},
-        BadTemplateCase{"10000 bytes", [] { return Resized(10000); },
-                        "10000 bytes, a program template has <size>"},
-        BadTemplateCase{"another calculator's signature",
-                        [] {
-                          auto b = GoodTemplateBytes();
-                          b[5] = '2';  // "**TI82**"
-                          return b;
-                        },
-                        "no program file signature at its start"},
-        BadTemplateCase{"line end translated in the signature",
-                        [] {
-                          auto b = GoodTemplateBytes();
-                          b[9] = 0x0D;  // 1A 0D 00 instead of 1A 0A 00
-                          return b;
-                        },
-                        "no program file signature at its start"}));
+    ::testing::Values(BadTemplateCase{"missing", nullptr, "No such file or directory"},
+                      BadTemplateCase{"empty", [] { return std::vector<std::uint8_t>{}; },
+                                      "0 bytes, a program template has <size>"},
+                      BadTemplateCase{"100 bytes", [] { return Resized(100); },
+                                      "100 bytes, a program template has <size>"},
+                      BadTemplateCase{"one byte short", [] { return Resized(kTi83.fileSize - 1); },
+                                      "6572 bytes, a program template has <size>"},
+                      BadTemplateCase{"one byte long", [] { return Resized(kTi83.fileSize + 1); },
+                                      "6574 bytes, a program template has <size>"},
+                      BadTemplateCase{"10000 bytes", [] { return Resized(10000); },
+                                      "10000 bytes, a program template has <size>"},
+                      BadTemplateCase{"another calculator's signature",
+                                      [] {
+                                        auto b = GoodTemplateBytes();
+                                        b[5] = '2';  // "**TI82**"
+                                        return b;
+                                      },
+                                      "no program file signature at its start"},
+                      BadTemplateCase{"line end translated in the signature",
+                                      [] {
+                                        auto b = GoodTemplateBytes();
+                                        b[9] = 0x0D;  // 1A 0D 00 instead of 1A 0A 00
+                                        return b;
+                                      },
+                                      "no program file signature at its start"}));
 
 TEST(LoadTemplate, RefusesAFolder) {
   ScratchDir dir;

@@ -149,8 +149,8 @@ TEST(MakeProgram, RefusesSettingsBeyondEveryCalculatorsLimits) {
       settings.seconds = k.seconds;
       LevelGrid levels;
       PlaneSet planes;
-      const Status made =
-          MakeProgram(picture.View(), {0, 0, 96, 64}, k.thresholds, settings, 1, tpl, levels, planes);
+      const Status made = MakeProgram(picture.View(), {0, 0, 96, 64}, k.thresholds, settings, 1,
+                                      tpl, levels, planes);
       EXPECT_EQ(made.ok(), k.refusal == nullptr) << c->id << ", " << k.what;
       if (k.refusal != nullptr && !made) {
         EXPECT_EQ(made.reason(), k.refusal) << c->id << ", " << k.what;

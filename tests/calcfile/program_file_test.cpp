@@ -339,7 +339,8 @@ TEST(Calculators, SameSeedGivesBothProgramsTheSamePlanes) {
   ASSERT_TRUE(FillProgram(levels, 77, settings, plus, planes8x));
   for (int k = 0; k < kPlaneCount; ++k)
     for (int i = 0; i < kPlaneBytes; ++i) {
-      const std::string hex = Text(ti83, kTi83.pictureOffset() + k * kTi83.planeLength() + 2 * i, 2);
+      const std::string hex =
+          Text(ti83, kTi83.pictureOffset() + k * kTi83.planeLength() + 2 * i, 2);
       ASSERT_EQ(std::stoi(hex, nullptr, 16), plus.bytes[kTi83Plus.pictureOffset() + 768 * k + i])
           << "plane " << k << " byte " << i;
     }

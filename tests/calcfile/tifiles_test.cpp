@@ -63,8 +63,8 @@ TEST_P(SavedFile, IsAValidTi83Program) {
   // The reader's size is the variable data: the program length word and
   // the 6499 program bytes.
   EXPECT_EQ(entry->size, kTi83.fileSize - 72);
-  EXPECT_EQ(std::memcmp(entry->data + 2 + (kTi83.pictureOffset() - 72), tpl.bytes + kTi83.pictureOffset(),
-                        4 * kTi83.planeLength()),
+  EXPECT_EQ(std::memcmp(entry->data + 2 + (kTi83.pictureOffset() - 72),
+                        tpl.bytes + kTi83.pictureOffset(), 4 * kTi83.planeLength()),
             0);
   // A checksum mismatch is only a warning for the reader, so compare here.
   EXPECT_EQ(content->checksum, content->stored_checksum);

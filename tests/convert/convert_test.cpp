@@ -22,8 +22,8 @@
 
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
-#include "tests/calcfile/test_support.h"
 #include "picture.h"
+#include "tests/calcfile/test_support.h"
 #include "tests/corpus_dir.h"
 
 namespace {

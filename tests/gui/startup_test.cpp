@@ -173,8 +173,7 @@ class StartupTest : public QObject {
     QByteArray personal = guitest::TemplateBytes();
     personal[100] = 'u';
     guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane/config.dat", personal);
-    const auto run =
-        RunTool([] { QCOMPARE(Form1->Templates[0].bytes[100], std::uint8_t('u')); });
+    const auto run = RunTool([] { QCOMPARE(Form1->Templates[0].bytes[100], std::uint8_t('u')); });
     QVERIFY(run.shown);
     QVERIFY(testing::Messages().empty());
   }

@@ -101,7 +101,8 @@ bool DecodePlanes(const QByteArray& file, calcfile::PlaneSet& planes) {
   if (file.size() != static_cast<qsizetype>(calcfile::kTi83.fileSize)) return false;
   for (int k = 0; k < calcfile::kPlaneCount; ++k)
     for (int i = 0; i < calcfile::kPlaneBytes; ++i) {
-      const qsizetype at = calcfile::kTi83.pictureOffset() + calcfile::kTi83.planeLength() * k + 2 * i;
+      const qsizetype at =
+          calcfile::kTi83.pictureOffset() + calcfile::kTi83.planeLength() * k + 2 * i;
       const QByteArray digits = file.mid(at, 2);
       // Upper-case hexadecimal only.
       for (char c : digits)
@@ -120,7 +121,8 @@ QString CheckProgramFile(const QByteArray& file, const Expected& expected) {
   for (std::size_t i = calcfile::kChecksumFirst; i <= calcfile::kTi83.checksumLast(); ++i)
     sum += static_cast<std::uint8_t>(file[i]);
   const unsigned stored = static_cast<std::uint8_t>(file[calcfile::kTi83.checksumOffset()]) |
-                          static_cast<std::uint8_t>(file[calcfile::kTi83.checksumOffset() + 1]) << 8;
+                          static_cast<std::uint8_t>(file[calcfile::kTi83.checksumOffset() + 1])
+                              << 8;
   if ((sum & 0xFFFF) != stored)
     return QStringLiteral("checksum %1 stored, %2 computed").arg(stored).arg(sum & 0xFFFF);
 
