@@ -8,10 +8,6 @@
 
 namespace vcl {
 
-QString IntToHex(unsigned value, int digits) {
-  return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
-}
-
 QString IntToStr(int value) {
   return QString::number(value);
 }

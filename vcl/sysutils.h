@@ -5,8 +5,6 @@
 
 namespace vcl {
 
-// value as upper-case hexadecimal, zero-padded to at least digits digits.
-QString IntToHex(unsigned value, int digits);
 QString IntToStr(int value);
 
 // Where a data file of the tool ("config.dat", "help.HLP") is, in the order of

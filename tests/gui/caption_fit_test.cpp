@@ -5,7 +5,6 @@
 // set and again with DejaVu alone (FONTCONFIG_FILE).
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -69,7 +68,6 @@ int CheckWindow(TForm* form) {
             .arg(QFontInfo(w->font()).family())
             .arg(w->font().pixelSize())
             .arg(w->font().stretch());
-    qInfo().noquote() << what;
     if (std::ceil(width) > area.width() || std::ceil(height) > area.height())
       QTest::qFail(qPrintable(QStringLiteral("does not fit: ") + what), __FILE__, __LINE__);
     // Fitted, not shrunk out of sight.
@@ -91,12 +89,6 @@ class CaptionFitTest : public QObject {
     guitest::WriteFile(sandbox_->File("config.dat"), guitest::TemplateBytes());
   }
   void cleanup() { sandbox_.reset(); }
-
-  void fontsInUse() {
-    // What the run measured with, for the log.
-    qInfo().noquote() << "font families:" << QFontDatabase::families().join(", ");
-    QVERIFY(!QFontDatabase::families().isEmpty());
-  }
 
   void everyCaptionFitsItsControl() {
     RunTool([] {

@@ -744,13 +744,6 @@ class VclTest : public QObject {
     QCOMPARE(FindDataFile("help.HLP"), sandbox_->File("b/help.HLP"));
   }
 
-  void hexFormatting() {
-    QCOMPARE(IntToHex(0x0A, 2), QStringLiteral("0A"));
-    QCOMPARE(IntToHex(0xFF, 2), QStringLiteral("FF"));
-    QCOMPARE(IntToHex(200, 4), QStringLiteral("00C8"));
-    QCOMPARE(IntToStr(-57), QStringLiteral("-57"));
-  }
-
  private:
   std::unique_ptr<guitest::Sandbox> sandbox_;
   std::unique_ptr<TApplication> app_;
