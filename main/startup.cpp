@@ -34,6 +34,17 @@ bool AnswerTextRequest(const cmdline::CommandLine& line) {
 
 }  // namespace
 
+bool CreateQuorvaneWindows() {
+  using vcl::Application;
+  Application->Initialize();
+  Application->SetTitle(QStringLiteral("Quorvane"));
+  Application->SetHelpFile(QStringLiteral("help.HLP"));
+  Application->CreateForm(Form1);
+  Application->CreateForm(Form2);
+  Application->CreateForm(Form3);
+  return !Application->Terminated();
+}
+
 int RunQuorvane(int argc, char** argv) {
   // --help and --version need no window system: answered before it starts.
   if (AnswerTextRequest(cmdline::ParseCommandLine(Arguments(argc, argv)))) return 0;
@@ -52,12 +63,7 @@ int RunQuorvane(int argc, char** argv) {
   // Ties the windows to the installed desktop entry (its name and icon).
   QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
   try {
-    Application->Initialize();
-    Application->SetTitle(QStringLiteral("Quorvane"));
-    Application->SetHelpFile(QStringLiteral("help.HLP"));
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    Application->CreateForm(Form3);
+    CreateQuorvaneWindows();
     if (!line.picture.isEmpty()) {
       // Opened once the main window is up, as File > Open opens a picture
       // chosen in the dialog.

@@ -7,12 +7,12 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
-#include <cstring>
 
 #include "calcfile/calcfile.h"
 #include "main/form1.h"
+#include "main/startup.h"
 #include "options/form2.h"
+#include "tests/calcfile/test_support.h"
 #include "vcl/testing.h"
 
 namespace opentest {
@@ -32,20 +32,25 @@ void PutU32(QByteArray& b, int at, quint32 v) {
   PutU16(b, at + 2, v >> 16);
 }
 
-// The template the main window loads at start-up: the built one when the
-// build has it, else a minimal valid one (signature, then zero bytes).
-void PutTemplate(const QString& folder) {
-  const QString target = QDir(folder).filePath(QStringLiteral("config.dat"));
-#ifdef QUORVANE_CONFIG_DAT
-  if (QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), target)) return;
+// The templates the tool loads: the built ones, whose programs the machine
+// model can run, when the build has them, else the tests' template fixture.
+void PutTemplates(const QString& folder) {
+  for (const calcfile::Calculator* c : calcfile::kCalculators) {
+    const QString name = QString::fromLatin1(c->templateName);
+    const QString target = QDir(folder).filePath(name);
+#ifdef QUORVANE_DATA_DIR
+    if (QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/") + name, target)) continue;
 #endif
-  QByteArray bytes(calcfile::kTi83.fileSize, '\0');
-  std::memcpy(bytes.data(), calcfile::kTi83.signature, sizeof calcfile::kTi83.signature);
-  QFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
-    std::exit(2);
+    const std::vector<std::uint8_t> bytes = calcfile::testing::TemplateBytes(*c);
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
+            qint64(bytes.size()))
+      qFatal("cannot write %s", qPrintable(target));
   }
+#ifdef QUORVANE_DATA_DIR
+  QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/help.HLP"), QDir(folder).filePath("help.HLP"));
+#endif
 }
 
 Qt::MouseButton QtButton(Button b) {
@@ -108,7 +113,7 @@ int RunTests(int argc, char** argv, QObject* tests) {
   gWork = work.path();
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toLocal8Bit());
-  PutTemplate(work.path());
+  PutTemplates(work.path());
   QDir::setCurrent(work.path());
 
   QApplication app(argc, argv);
@@ -126,13 +131,13 @@ void StartTool() {
   static char name[] = "quorvane";
   static char* argv[] = {name, nullptr};
   gTool = std::make_unique<vcl::TApplication>(argc, argv);
-  vcl::Application->SetTitle(QStringLiteral("Quorvane"));
-  vcl::Application->CreateForm(Form1);
-  vcl::Application->CreateForm(Form2);
-  if (Form1 == nullptr || Form2 == nullptr || vcl::Application->Terminated())
+  if (!CreateQuorvaneWindows() || Form1 == nullptr || Form2 == nullptr)
     qFatal("the windows could not be created");
   Form1->Show();
-  QApplication::processEvents();
+  // Shown and active, as after a start by hand: a window opened later (the
+  // help viewer) is not then passed over by the main window's activation.
+  if (!QTest::qWaitForWindowActive(Form1->Window()))
+    qFatal("the main window did not become active");
   vcl::testing::ClearMessages();
 }
 

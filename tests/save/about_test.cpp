@@ -9,6 +9,7 @@
 #include "about/about_picture.h"
 #include "about/form3.h"
 #include "main/form1.h"
+#include "tests/open/open_support.h"
 #include "tests/save/save_support.h"
 #include "vcl/helpviewer.h"
 #include "vcl/shell.h"
@@ -53,8 +54,11 @@ class AboutTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { vcl::testing::ClearMessages(); }
-  void cleanup() { vcl::SetUrlOpener({}); }
+  void init() { opentest::StartTool(); }
+  void cleanup() {
+    vcl::SetUrlOpener({});
+    opentest::StopTool();
+  }
 
   // The first showing is at the designed place, the next where it was left.
   void firstShownAtItsPlaceAndShownAgainWhereItWas() {
@@ -163,7 +167,8 @@ class AboutTest : public QObject {
     Form1->Instuctions1->Click();
     QTextBrowser* viewer = vcl::HelpViewer();
     QVERIFY(viewer != nullptr);
-    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    // The key goes to the active window, once the viewer is that window.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(viewer));
     QTest::keyClick(viewer, Qt::Key_Escape);
     QVERIFY(!viewer->isVisible());
     DeleteClosedWindows();
@@ -185,7 +190,7 @@ class AboutTest : public QObject {
 
 int main(int argc, char** argv) {
   AboutTest tests;
-  return RunTool(argc, argv, &tests);
+  return opentest::RunTests(argc, argv, &tests);
 }
 
 #include "about_test.moc"

@@ -11,6 +11,7 @@
 
 #include "main/form1.h"
 #include "options/form2.h"
+#include "tests/open/open_support.h"
 #include "tests/save/save_support.h"
 #include "ti83model/calculator.h"
 #include "vcl/testing.h"
@@ -28,7 +29,7 @@ constexpr std::time_t kSaveSecond = 1'234'567'890;
 constexpr int kGreyOfLevel[5] = {230, 175, 125, 75, 20};
 
 // Five vertical bands, black at the left to white at the right, across the
-// selection window's starting region (95 x 63 from the top-left corner).
+// selection window's starting region (96 x 64 from the top-left corner).
 QString WriteBandPicture(const QString& dir) {
   QImage image(150, 100, QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y)
@@ -45,14 +46,8 @@ QString WriteBandPicture(const QString& dir) {
 // File > Open through the dialog seam; the selection window keeps its
 // starting region and is closed with a key, as the user would.
 bool OpenWithDefaultSelection(const QString& path) {
-  vcl::testing::SetNextFileName(path);
-  ModalDriver driver([](QWidget* modal) {
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr || target->window() != modal) target = Form2->CheckBox1->Widget();
-    QTest::keyPress(target, Qt::Key_Space);
-  });
-  Form1->Open1->Click();
-  return driver.ran() && Form1->ImageLoaded;
+  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
+  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded;
 }
 
 void SaveAs(const QString& path) {
@@ -73,11 +68,13 @@ class EndToEnd : public QObject {
   Q_OBJECT
 
  private slots:
-  // Each test opens its own picture; saves seed their planes with this second.
+  // Each test starts the tool afresh and opens its own picture; saves seed
+  // their planes with this second.
   void init() {
-    vcl::testing::ClearMessages();
+    opentest::StartTool();
     Form1->SeedClock = [] { return kSaveSecond; };
   }
+  void cleanup() { opentest::StopTool(); }
 
   void openSaveRunAndCompare() {
     const QString dir = NewDir();
@@ -164,7 +161,7 @@ class EndToEnd : public QObject {
 
 int main(int argc, char** argv) {
   EndToEnd tests;
-  return RunTool(argc, argv, &tests);
+  return opentest::RunTests(argc, argv, &tests);
 }
 
 #include "e2e_test.moc"

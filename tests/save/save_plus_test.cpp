@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "main/form1.h"
+#include "tests/open/open_support.h"
 #include "tests/save/save_support.h"
 #include "vcl/testing.h"
 
@@ -21,16 +22,22 @@ const calcfile::Calculator& kPlus = calcfile::kTi83Plus;
 // Greys well inside the bands of the default thresholds, level 0 to 4.
 constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
 
-// Shows a captured picture of level (3x + y) mod 5 as File > Open leaves it,
-// with the bars at their defaults; true when the window graded it so.
+// Opens, through File > Open as a user does, a 96 x 64 picture of level
+// (3x + y) mod 5 at each pixel, which the selection window's starting region
+// takes whole; true when the window graded it so with the bars at their
+// defaults.
 bool ShowPicture() {
-  for (int y = 0; y < calcfile::kCaptureHeight; ++y)
-    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
-      std::memset(Form1->RgbPixels[y][x], kGreyOfLevel[(3 * (x / 2) + y / 2) % 5], 3);
-  Form1->Captured = true;
-  Form1->Def->Click();
-  Form1->ImageLoaded = true;
-  return Form1->Levels[0][1] == 3 && Form1->Levels[1][0] == 1;
+  calcfile::LevelGrid levels;
+  for (int y = 0; y < calcfile::kScreenHeight; ++y)
+    for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = (3 * x + y) % 5;
+  const QString path = NewDir() + QStringLiteral("/levels.bmp");
+  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [&](int x, int y) {
+    const int g = kGreyOfLevel[levels[y][x]];
+    return qRgb(g, g, g);
+  });
+  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
+  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded &&
+         std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
 }
 
 // Checks a .8xp file: size, signature, the entry's header, the compiled
@@ -64,18 +71,18 @@ class SavePlusTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // Each test starts with the picture shown, the name "PIC", the time ending
-  // of 10 seconds and the dialog's first filter.
+  // Each test starts from the tool just started (the dialog's first filter),
+  // with the picture opened, the name "PIC" and the time ending of 10 seconds.
   void init() {
+    opentest::StartTool();
     QVERIFY(ShowPicture());
     Form1->Edit1->SetText(QStringLiteral("PIC"));
     Form1->RB1->SetChecked(true);
     Form1->Time->SetPosition(10);
     vcl::testing::ClearMessages();
     vcl::testing::ClearFileDialogs();
-    // The dialog shows the filter chosen last; each test starts from the first.
-    Form1->SaveDialog->SetFilterIndex(1);
   }
+  void cleanup() { opentest::StopTool(); }
 
   void theDialogOffersBothFiltersTheTi83First() {
     vcl::testing::SetNextFileCancel();
@@ -176,7 +183,7 @@ class SavePlusTest : public QObject {
 
 int main(int argc, char** argv) {
   SavePlusTest tests;
-  return RunTool(argc, argv, &tests);
+  return opentest::RunTests(argc, argv, &tests);
 }
 
 #include "save_plus_test.moc"

@@ -9,61 +9,16 @@
 #include <QWidget>
 
 #include "main/form1.h"
-#include "main/startup.h"
-#include "vcl/testing.h"
+#include "tests/open/open_support.h"
 
 namespace savetest {
 
-namespace {
-
-QTemporaryDir* root = nullptr;
-int dirCount = 0;
-
-QString MakeDir(const QString& name) {
-  const QString path = root->filePath(name);
+QString NewDir() {
+  static int count = 0;
+  const QString path =
+      QDir(opentest::PictureDir()).filePath(QStringLiteral("files%1").arg(++count));
   QDir().mkpath(path);
   return path;
-}
-
-}  // namespace
-
-int RunTool(int argc, char** argv, QObject* tests) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir temp;
-  if (!temp.isValid()) return 1;
-  root = &temp;
-  qputenv("HOME", MakeDir(QStringLiteral("home")).toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", MakeDir(QStringLiteral("config")).toLocal8Bit());
-  const QString work = MakeDir(QStringLiteral("work"));
-  QDir::setCurrent(work);
-  // The user's own data folder is searched first.
-  const QString personal = MakeDir(QStringLiteral("config/Quorvane"));
-  if (!QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), personal + QStringLiteral("/config.dat")) ||
-      !QFile::copy(QStringLiteral(QUORVANE_CONFIG8X_DAT),
-                   personal + QStringLiteral("/config8x.dat")))
-    return 1;
-
-  vcl::testing::InterceptAll();
-  int result = 1;
-  vcl::testing::SetRunHook([&] {
-    vcl::testing::ClearMessages();  // the first-run notice
-    result = QTest::qExec(tests, argc, argv);
-    if (Form1 != nullptr) Form1->Close();
-  });
-  // The tool gets no arguments: the test's own are the test functions to run.
-  int toolArgc = 1;
-  RunQuorvane(toolArgc, argv);
-  vcl::testing::ResetAll();
-  root = nullptr;
-  return result;
-}
-
-QString WorkDir() {
-  return root->filePath(QStringLiteral("work"));
-}
-
-QString NewDir() {
-  return MakeDir(QStringLiteral("files%1").arg(++dirCount));
 }
 
 QByteArray ReadFile(const QString& path) {

@@ -1,6 +1,7 @@
-// Shared by the Save, About, Help and end-to-end tests: the tool started
-// in-process in temporary folders, a driver for modal windows, and a reader
-// that checks a saved program file against the levels it should hold.
+// Shared by the Save, About, Help and end-to-end tests, which start the tool
+// as the Open tests do (tests/open/open_support.h): folders for their files,
+// a driver for modal windows, and a reader that checks a saved program file
+// against the levels it should hold.
 #pragma once
 
 #include <QByteArray>
@@ -17,17 +18,7 @@ class QWidget;
 
 namespace savetest {
 
-// Points HOME, XDG_CONFIG_HOME and the working folder at temporary folders,
-// puts the built "config.dat" and "config8x.dat" in the user's data folder,
-// turns the message box
-// and file dialog seams on, starts the tool (RunQuorvane) and runs the Qt
-// Test object inside its event loop, then closes the main window. Returns the
-// tests' result, or 1 when the tool did not start.
-int RunTool(int argc, char** argv, QObject* tests);
-
-// The tool's working folder.
-QString WorkDir();
-// A new empty folder for the files of one test.
+// A new empty folder for the files of one test (in opentest::PictureDir()).
 QString NewDir();
 
 QByteArray ReadFile(const QString& path);

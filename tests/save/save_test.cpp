@@ -17,6 +17,7 @@
 #include <random>
 
 #include "main/form1.h"
+#include "tests/open/open_support.h"
 #include "tests/save/save_support.h"
 #include "vcl/testing.h"
 
@@ -34,17 +35,19 @@ void FillLevels(calcfile::LevelGrid& levels) {
 // Greys well inside the bands of the default thresholds, level 0 to 4.
 constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
 
-// Puts a captured picture into the main window as File > Open leaves it: the
-// capture holds 2x2 blocks of the greys of `levels`, the bars are at their
-// defaults, and the window grades and previews it itself.
+// Opens, through File > Open as a user does, a 96 x 64 picture whose pixels
+// have the greys of `levels`: the selection window starts on the calculator
+// screen, 96 x 64, which the capture doubles. True when the window graded it
+// to `levels` with the bars at their defaults.
 bool ShowPicture(const calcfile::LevelGrid& levels) {
-  for (int y = 0; y < calcfile::kCaptureHeight; ++y)
-    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
-      std::memset(Form1->RgbPixels[y][x], kGreyOfLevel[levels[y / 2][x / 2]], 3);
-  Form1->Captured = true;
-  Form1->Def->Click();
-  Form1->ImageLoaded = true;
-  return std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
+  const QString path = NewDir() + QStringLiteral("/levels.bmp");
+  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [&](int x, int y) {
+    const int g = kGreyOfLevel[levels[y][x]];
+    return qRgb(g, g, g);
+  });
+  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
+  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded &&
+         std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
 }
 
 QByteArray TemplateBytes() {
@@ -74,9 +77,11 @@ class SaveTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // Each test starts with the picture shown, the name "PIC", the time ending
-  // of 10 seconds and a clock that stands still.
+  // Each test starts from the tool just started, with the picture opened,
+  // the name "PIC", the time ending of 10 seconds and a clock that stands
+  // still.
   void init() {
+    opentest::StartTool();
     FillLevels(levels_);
     QVERIFY(ShowPicture(levels_));
     Form1->Edit1->SetText(QStringLiteral("PIC"));
@@ -86,8 +91,10 @@ class SaveTest : public QObject {
     vcl::testing::ClearFileDialogs();
   }
 
+  void cleanup() { opentest::StopTool(); }
+
   void refusedBeforeAnyPicture() {
-    Form1->ImageLoaded = false;  // as the tool starts
+    opentest::StartTool();  // afresh: no picture yet
     const QByteArray before = TemplateBytes();
     Form1->Save1->Click();
     QCOMPARE(Messages().size(), 1u);
@@ -351,7 +358,7 @@ class SaveTest : public QObject {
 
 int main(int argc, char** argv) {
   SaveTest tests;
-  return RunTool(argc, argv, &tests);
+  return opentest::RunTests(argc, argv, &tests);
 }
 
 #include "save_test.moc"
