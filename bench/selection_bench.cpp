@@ -38,8 +38,9 @@ void PutTemplate(const QString& folder) {
 #ifdef QUORVANE_CONFIG_DAT
   if (QFile::copy(QStringLiteral(QUORVANE_CONFIG_DAT), target)) return;
 #endif
-  QByteArray bytes(calcfile::kTi83.fileSize, '\0');
-  std::memcpy(bytes.data(), calcfile::kTi83.signature, sizeof calcfile::kTi83.signature);
+  QByteArray bytes(calcfile::kDefaultCalculator.fileSize, '\0');
+  std::memcpy(bytes.data(), calcfile::kDefaultCalculator.signature,
+              sizeof calcfile::kDefaultCalculator.signature);
   QFile file(target);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }

@@ -64,6 +64,7 @@ struct Calculator {
   std::string_view models;        // for people: "TI-83"
   std::string_view extension;     // without the dot
   std::string_view fileKind;      // the save dialog's name for its files
+  std::string_view runCommand;    // how the program is started: "Send(9prgm" NAME
   std::string_view templateName;  // the data file the tool patches
   std::uint8_t signature[kSignatureLength];
   std::uint16_t entryHeaderLength;  // 11, or 13 with the version and flag bytes
@@ -120,6 +121,7 @@ inline constexpr Calculator kTi83 = {
     .models = "TI-83",
     .extension = "83p",
     .fileKind = "Ti83 program files",
+    .runCommand = "Send(9prgm",
     .templateName = "config.dat",
     .signature = {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00},
     .entryHeaderLength = 11,
@@ -146,6 +148,7 @@ inline constexpr Calculator kTi83Plus = {
     .models = "TI-83 Plus/TI-84 Plus",
     .extension = "8xp",
     .fileKind = "TI-83 Plus/TI-84 Plus program files (*.8xp)",
+    .runCommand = "Asm(prgm",
     .templateName = "config8x.dat",
     .signature = {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A, 0x00},
     .entryHeaderLength = 13,

@@ -1,5 +1,6 @@
 // Shared by the window tests: offscreen platform, a fresh home, configuration
-// folder and working folder per test, and the program template fixture.
+// folder and working folder per test, the template fixture's bytes, and the
+// tool started through its entry point, for the tests of start-up itself.
 #pragma once
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include "calcfile/calcfile.h"
 #include "main/form1.h"
 #include "main/startup.h"
+#include "tests/calcfile/test_support.h"
 #include "vcl/testing.h"
 
 namespace guitest {
@@ -45,12 +47,10 @@ class Sandbox {
   QString previous_;
 };
 
-// A template that the core accepts: 6573 bytes with the signature.
+// The tests' TI-83 template (the template fixture), as file bytes.
 inline QByteArray TemplateBytes() {
-  QByteArray bytes(static_cast<int>(calcfile::kTi83.fileSize), '\0');
-  for (int i = 0; i < 11; ++i) bytes[i] = static_cast<char>(calcfile::kTi83.signature[i]);
-  for (int i = 72; i < 408; ++i) bytes[i] = static_cast<char>(i & 0x7F);
-  return bytes;
+  const std::vector<std::uint8_t> bytes = calcfile::testing::TemplateBytes(calcfile::kTi83);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {

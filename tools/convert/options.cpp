@@ -209,10 +209,14 @@ calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, O
 
 std::string UsageText() {
   using calcfile::kDefaultCalculator;
-  std::string extensions, calculators;
+  std::string extensions, calculators, calculatorLines;
   for (const calcfile::Calculator* c : calcfile::kCalculators) {
     extensions += (extensions.empty() ? "FILE." : "|FILE.") + std::string(c->extension);
     calculators += (calculators.empty() ? "" : " or ") + std::string(c->models);
+    calculatorLines += "                             " + std::string(c->id) + ": a ." +
+                       std::string(c->extension) + " file for the " + std::string(c->models) +
+                       ",\n                               run with " + std::string(c->runCommand) +
+                       "NAME\n";
   }
   std::string text =
       "Usage: quorvane-convert [options] PICTURE... -o " + extensions + "|DIR/\n" +
@@ -223,12 +227,9 @@ std::string UsageText() {
       "                           DIR/PICTURE." +
       std::string(kDefaultCalculator.extension) + " (or the calculator's extension)\n" +
       "  --calculator " + CalculatorIds("|", "") + "\n" +
-      "                           the calculator: ti83 writes a .83p file, run with\n"
-      "                           Send(9prgmNAME; ti83plus a .8xp file for the TI-83\n"
-      "                           Plus, TI-84 Plus and their Silver Editions, run with\n"
-      "                           Asm(prgmNAME (default: from the output's extension,\n"
-      "                           else " +
-      std::string(kDefaultCalculator.id) + ")\n" +
+      "                           the calculator (default: from the output's\n"
+      "                           extension, else " +
+      std::string(kDefaultCalculator.id) + "):\n" + calculatorLines +
       "  --name NAME              the program's name on the calculator: 1 to " +
       std::to_string(calcfile::kMaxNameLength) + "\n" +
       "                           characters, A-Z first, then A-Z or 0-9; lower case\n"
