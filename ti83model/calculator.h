@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +64,8 @@ struct RunOptions {
   // 60 is 10 us, 150 CPU T-states at 15 MHz. kLcdGapSlow for a slow driver.
   int lcdMinGap = kLcdGapNormal;
   // Ports 29h-2Ch (the LCD's wait states) as the OS leaves them, on a machine
-  // that has them; none: the machine's own (ScaledLcdDelay for others).
-  std::optional<std::array<std::uint8_t, 4>> lcdDelay;
+  // that has them; -1: the machine's own (ScaledLcdDelay for others).
+  std::array<int, 4> lcdDelay = {-1, -1, -1, -1};
   int keypadSettle = 12;       // T-states between a group write and a valid read
   double timerHz = 0;          // timer interrupt rate; 0: the machine's own
   std::uint8_t im2Bus = 0xFF;  // data bus byte seen by an IM 2 acknowledge

@@ -99,7 +99,9 @@ Machine::Machine(const std::vector<std::uint8_t>& program, const RunOptions& opt
   }
   keypad_.Reset(options.keypadSettle * static_cast<int>(kTicksPerUnit), std::move(keys));
   if (spec_.lcdDelayPorts)
-    lcdDelayInitial_ = options.lcdDelay ? *options.lcdDelay : ScaledLcdDelay(spec_, 1);
+    for (int i = 0; i < 4; ++i)
+      lcdDelayInitial_[i] = static_cast<std::uint8_t>(options.lcdDelay[i] >= 0 ? options.lcdDelay[i]
+                                                                               : spec_.lcdDelay[i]);
   lcdDelay_ = lcdDelayInitial_;
   crystal_.Reset(static_cast<std::uint64_t>(kTickHz));
   interrupts_.Reset(spec_, options.timerHz > 0 ? options.timerHz : spec_.timerHz, kTickHz,

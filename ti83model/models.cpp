@@ -108,17 +108,21 @@ constexpr MachineSpec kMachines[] = {
 
 }  // namespace
 
+std::span<const MachineSpec> Machines() {
+  return kMachines;
+}
+
 const MachineSpec& Spec(Model model) {
   for (const MachineSpec& spec : kMachines)
     if (spec.model == model) return spec;
   return kMachines[0];
 }
 
-std::array<std::uint8_t, 4> ScaledLcdDelay(const MachineSpec& spec, int factor) {
-  std::array<std::uint8_t, 4> ports{};
+std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor) {
+  std::array<int, 4> ports{};
   for (int i = 0; i < 4; ++i) {
     const int waits = std::min((spec.lcdDelay[i] >> 2) * std::max(factor, 0), 63);
-    ports[i] = static_cast<std::uint8_t>(waits << 2 | (spec.lcdDelay[i] & 0x03));
+    ports[i] = waits << 2 | (spec.lcdDelay[i] & 0x03);
   }
   return ports;
 }

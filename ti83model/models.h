@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace ti83 {
@@ -77,13 +78,15 @@ struct MachineSpec {
   std::size_t scratchCount;
 };
 
+// Every row, in the order TI-83, TI-83 Plus, TI-84 Plus.
+std::span<const MachineSpec> Machines();
 // The row of a machine.
 const MachineSpec& Spec(Model model);
 // The row whose id is given ("ti83", "ti83plus", "ti84plus"); nullptr if unknown.
 const MachineSpec* SpecFromId(const std::string& id);
 // Ports 29h-2Ch with the wait-state bits (2-7) of the OS's values times
 // factor, at most 63 (0: no wait states, 2: twice the OS's), bits 0-1 kept.
-std::array<std::uint8_t, 4> ScaledLcdDelay(const MachineSpec& spec, int factor);
+std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor);
 // "ti83", "ti83plus", "ti84plus"; false if unknown.
 bool ModelFromId(const std::string& id, Model* model);
 
