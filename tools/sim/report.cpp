@@ -180,6 +180,23 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
                 ? " port20=" + Hex(e.port20, 2) + " (found " + Hex(e.port20Initial, 2) + ")"
                 : "")
         << "\n";
+  if (spec.lcdDelayPorts || spec.crystalTimers) {
+    out << "              ";
+    if (spec.lcdDelayPorts) {
+      out << " ports 29h-2Ch=";
+      for (int i = 0; i < 4; ++i) out << (i ? " " : "") << Hex(e.lcdDelay[i], 2);
+      out << " (found";
+      for (int i = 0; i < 4; ++i) out << " " << Hex(e.lcdDelayInitial[i], 2);
+      out << ")";
+    }
+    if (spec.crystalTimers) {
+      out << " timers";
+      for (int k = 0; k < 3; ++k)
+        out << " " << Hex(e.timerOnOff[k], 2) << "/" << Hex(e.timerLoop[k], 2);
+      out << " (found 00h/00h)";
+    }
+    out << "\n";
+  }
   out << "               LCD " << (e.lcd8Bit ? "8-bit" : "6-bit")
       << (e.lcdRowIncrement ? ", row auto-increment" : ", not row auto-increment")
       << (e.lcdOn ? ", on" : ", off") << ", start row " << e.lcdStartRow << ", contrast "
