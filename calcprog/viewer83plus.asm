@@ -36,17 +36,20 @@
 ;                   figure); a plane every 55,000 T-states, 11 budget units
 ;                   of 5,000 T-states: 27.3 grey cycles a second
 ;   SE, TI-84 Plus  66 T-states counted (11 us at 6 MHz; 10.8 us at the
-;                   6.09 MHz WikiTI measured there, 8% over the driver's
-;                   figure, 40% over the T6K04's measured need); a plane
-;                   every 52,000 T-states counted
+;                   6.09 MHz WikiTI "83Plus:Ports:20" measured there, 8%
+;                   over the driver's figure, 40% over the T6K04's measured
+;                   need); a plane every 51,998 T-states counted, 52,101 with
+;                   a time ending, which reads the crystal timer
 ;
 ; On the SE and TI-84 Plus the hardware LCD delay (ports 29h-2Ch, one per
 ; speed, WikiTI "83Plus:Ports:29") stalls the CPU on each access to ports
 ; 10h-13h, which only lengthens the gaps: 5 T-states at the OS's usual 14h
-; make them 71, Doors CS 7.4's proven 71-72 T-states at 6 MHz. The planes
-; grow by the 780 accesses' wait states: 55,900 T-states at 5 (26.8 grey
-; cycles a second), 59,800 at 10 (25.1), never unequal, as every plane makes
-; the same accesses.
+; (TilEm's reset value; the OS's own is not published) make them 71, Doors
+; CS 7.4's proven 71-72 T-states at 6 MHz. The planes grow by the 780
+; accesses' wait states: 55,898 T-states at 5 (26.8 grey cycles a second),
+; 59,798 at 10 (25.1; 59,901 with a time ending, 25.04), never unequal, as
+; every plane makes the same accesses. The plane stays under 60,000 T-states
+; (25 grey cycles a second) up to 10 wait states.
 ;
 ; Time: on the TI-83 Plus a count (300,000 T-states) is 60 units; the budget
 ; has 24 bits, since 60 s make 72,000 units. On the SE and TI-84 Plus the

@@ -106,8 +106,9 @@ const char* UsageText() {
          "  --scale N            pixels per calculator pixel in the PNG (default 4)\n"
          "  --help               show this text\n"
          "\n"
-         "Exit status: 0 when the program returned with the calculator sound and no\n"
-         "violation, 1 when the run found a fault, 2 on a usage or file error.\n";
+         "Exit status: 0 when the program returned with the calculator sound, no\n"
+         "violation and its planes within the goal, 1 when the run found a fault (a\n"
+         "missed goal included), 2 on a usage or file error.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
