@@ -49,7 +49,10 @@
 ; accesses' wait states: 55,898 T-states at 5 (26.8 grey cycles a second),
 ; 59,798 at 10 (25.1; 59,901 with a time ending, 25.04), never unequal, as
 ; every plane makes the same accesses. The plane stays under 60,000 T-states
-; (25 grey cycles a second) up to 10 wait states.
+; (25 grey cycles a second) up to 10 wait states. Sources differ on what
+; port 29h does (an older WikiTI revision: a share of the LCD delay removed);
+; the program relies on neither reading: the counted gap alone meets the
+; driver's 10 us, and the crystal, not the T-states, times the ending.
 ;
 ; Time: on the TI-83 Plus a count (300,000 T-states) is 60 units; the budget
 ; has 24 bits, since 60 s make 72,000 units. On the SE and TI-84 Plus the
