@@ -3,7 +3,8 @@
 // 29h-2Ch off, at the OS's values, doubled), the plane period (T-states at
 // 6 MHz between the starts of successive planes), the grey cycles a second in
 // real time, the tightest gap between LCD accesses, how far timed endings of
-// 1, 10 and 60 s miss, and the largest error of a pixel's dark fraction.
+// 1, 10 and 60 s miss, a timed program's plane period, and the largest error
+// of a pixel's dark fraction.
 // Prints figures; checks nothing.
 //
 //   cmake --build build --target bench_viewer && build/bin/bench_viewer
@@ -98,8 +99,8 @@ int main() {
       {"TI-84 Plus, 15 MHz start", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 1,
        2},
   };
-  std::printf("%-25s %11s %17s %9s %13s %24s %10s\n", "machine", "LCD waits", "plane period",
-              "grey", "LCD gap", "timed ending 1/10/60 s", "dark err");
+  std::printf("%-25s %11s %17s %9s %13s %24s %11s %10s\n", "machine", "LCD waits", "plane period",
+              "grey", "LCD gap", "timed ending 1/10/60 s", "timed plane", "dark err");
   calcfile::LevelGrid levels;
   FillLevels(levels);
   for (const Machine& m : machines) {
@@ -126,11 +127,13 @@ int main() {
         darkError = std::max(darkError, std::abs(r.DarkFraction(x, y) - levels[y][x] / 4.0));
 
     std::string endings;
+    std::uint64_t timedPlane = 0;  // a timed program's plane, which may differ
     for (int seconds : {1, 10, 60}) {
       ti83::Calculator timed;
       char text[16] = "-";
       if (Load(m, TimeEnding(seconds), timed)) {
         const ti83::RunResult e = timed.Run(Options(m, (seconds + 1) * kSecond));
+        timedPlane = ti83::IntervalStats(e.planeStarts).median;
         if (e.reason == ti83::EndReason::Returned)
           std::snprintf(text, sizeof text, "%+.2f%%",
                         100.0 * (static_cast<double>(e.endTState) / (seconds * kSecond) - 1.0));
@@ -141,9 +144,10 @@ int main() {
     std::snprintf(period, sizeof period, "%llu (%llu-%llu)",
                   static_cast<unsigned long long>(p.median), static_cast<unsigned long long>(p.min),
                   static_cast<unsigned long long>(p.max));
-    std::printf("%-25s %11s %17s %6.2f Hz %4llu T %4.1f us %24s %10.4f\n", m.name, Waits(m).c_str(),
-                period, greyHz, static_cast<unsigned long long>(r.lcdTightestGap),
-                r.lcdTightestGap / 6.0, endings.c_str(), darkError);
+    std::printf("%-25s %11s %17s %6.2f Hz %4llu T %4.1f us %24s %11llu %10.4f\n", m.name,
+                Waits(m).c_str(), period, greyHz, static_cast<unsigned long long>(r.lcdTightestGap),
+                r.lcdTightestGap / 6.0, endings.c_str(),
+                static_cast<unsigned long long>(timedPlane), darkError);
   }
   return 0;
 }

@@ -183,6 +183,12 @@ TEST_P(PlusRun, TimeEndingsWithinOnePercent) {
       EXPECT_LE(r.endTState, kMaxPlanePeriod * 2);
     } else {
       EXPECT_NEAR(static_cast<double>(r.endTState), static_cast<double>(wanted), wanted / 100.0);
+      // The planes of a timed program, the exit clear left out, meet the goal too.
+      std::vector<std::uint64_t> starts = r.planeStarts;
+      starts.pop_back();
+      const ti83::PeriodStats periods = ti83::IntervalStats(starts);
+      EXPECT_LE(periods.max, kMaxPlanePeriod);
+      EXPECT_EQ(periods.max, periods.min) << "planes shown for unequal times";
     }
   }
 }
