@@ -221,6 +221,10 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     if (given == nullptr)
       for (const ti83::MachineSpec& spec : ti83::Machines())
         if (given == nullptr && has(spec)) given = &spec;
+    if (given == nullptr) {
+      *error = std::string(option) + ": no calculator has it";
+      return false;
+    }
     o->calculator = given->id;
     return true;
   };
