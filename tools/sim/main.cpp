@@ -26,9 +26,9 @@ bool WritePicture(const sim::Options& options, ti83::Calculator& calculator,
   const int scale = options.scale;
   const std::vector<std::uint8_t> png = sim::GreyPng(
       ti83::kScreenWidth * scale, ti83::kScreenHeight * scale, sim::ScreenPicture(pictured, scale));
-  if (const calcfile::Status written =
-          calcfile::WriteFileAtomically(options.png, png.data(), png.size());
-      !written) {
+  const calcfile::Status written =
+      calcfile::WriteFileAtomically(options.png, png.data(), png.size());
+  if (!written) {
     std::cerr << "quorvane-sim: cannot write " << options.png << ": " << written.reason() << "\n";
     return false;
   }
