@@ -1,4 +1,4 @@
-// Quorvane: turns a bitmap picture into a TI-83 program file.
+// Quorvane: turns a bitmap picture into a program file for a TI-83 family calculator.
 #include "main/startup.h"
 
 int main(int argc, char** argv) {
