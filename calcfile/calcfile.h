@@ -18,10 +18,6 @@ namespace calcfile {
 
 inline constexpr int kCaptureWidth = 192;  // the stretched region as displayed
 inline constexpr int kCaptureHeight = 128;
-inline constexpr int kScreenWidth = 96;  // the calculator screen
-inline constexpr int kScreenHeight = 64;
-inline constexpr int kPlaneBytes = 768;  // 12 bytes a row, 64 rows
-inline constexpr int kPlaneCount = 4;
 inline constexpr int kLevelCount = 5;  // 0 white .. 4 black
 
 using RgbCapture = std::uint8_t[kCaptureHeight][kCaptureWidth][3];

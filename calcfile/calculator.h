@@ -14,6 +14,13 @@
 
 namespace calcfile {
 
+// The screen every calculator of the family has, and the picture the
+// programs show on it: four bit planes of the screen, 8 pixels a byte.
+inline constexpr int kScreenWidth = 96;
+inline constexpr int kScreenHeight = 64;
+inline constexpr int kPlaneBytes = kScreenWidth / 8 * kScreenHeight;  // 768
+inline constexpr int kPlaneCount = 4;
+
 // 1 to 8 characters, the first A-Z, the rest A-Z or 0-9.
 bool IsValidProgramName(std::string_view name);
 
@@ -88,8 +95,8 @@ struct Calculator {
   constexpr std::size_t codeOffset() const { return programOffset() + codePrefixLength; }
   constexpr std::size_t pictureOffset() const { return codeOffset() + codeRoom * bytesPerValue(); }
   // One plane in the file: 768 bytes, as text or plain.
-  constexpr std::size_t planeLength() const { return 768 * bytesPerValue(); }
-  constexpr std::size_t pictureEnd() const { return pictureOffset() + 4 * planeLength(); }
+  constexpr std::size_t planeLength() const { return kPlaneBytes * bytesPerValue(); }
+  constexpr std::size_t pictureEnd() const { return pictureOffset() + kPlaneCount * planeLength(); }
   constexpr std::size_t checksumOffset() const { return fileSize - kChecksumSize; }
   constexpr std::size_t checksumLast() const { return checksumOffset() - 1; }
   // Where the planes and the settings lie once the calculator has the code.
@@ -192,7 +199,7 @@ constexpr bool IsConsistent(const Calculator& c) {
          c.timeCountOffset == c.endingFlagOffset + 1 &&
          c.keyFlagOffset == c.timeCountOffset + countLength &&
          c.keyFlagOffset < c.checksumOffset() && c.fileSize <= kMaxFileSize &&
-         std::size_t{c.loadAddress} + c.codeRoom + 4 * 768 <= 0x10000;
+         std::size_t{c.loadAddress} + c.codeRoom + kPlaneCount * kPlaneBytes <= 0x10000;
 }
 static_assert(std::all_of(std::begin(kCalculators), std::end(kCalculators),
                           [](const Calculator* c) { return IsConsistent(*c); }));
