@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -38,18 +39,33 @@ std::vector<std::uint8_t> MakePicture() {
   return rgb;
 }
 
-// The median time of one call, in milliseconds.
-double Median(int runs, const std::function<void()>& work) {
-  std::vector<double> ms;
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One call's time in milliseconds: the median processor time of this
+// thread, which other programs on a busy machine do not inflate, and the
+// fastest wall-clock time.
+struct Timing {
+  double cpu, wall;
+};
+
+Timing Measure(int runs, const std::function<void()>& work) {
+  std::vector<double> cpu, wall;
   work();  // warm the caches
   for (int i = 0; i < runs; ++i) {
+    const double c = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count());
+    wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+    cpu.push_back(ThreadCpuMs() - c);
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  std::sort(cpu.begin(), cpu.end());
+  return {cpu[cpu.size() / 2], *std::min_element(wall.begin(), wall.end())};
 }
 
 }  // namespace
@@ -62,29 +78,34 @@ int main(int argc, char** argv) {
   calcfile::RgbCapture capture;
   calcfile::LevelGrid levels;
   calcfile::LightGrid light;
-  const double stretch = Median(
-      runs, [&] { calcfile::StretchToCapture(rgb.data(), kWidth, kHeight, stride, capture); });
-  const double bands =
-      Median(runs, [&] { calcfile::ComputeLevels(capture, calcfile::kDefaultThresholds, levels); });
-  const double average =
-      Median(runs, [&] { calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light); });
-  const double grade =
-      Median(runs, [&] { calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels); });
   const int shaped[4] = {200, 320, 430, 580};
-  const double gradeShaped = Median(runs, [&] { calcfile::GradeDithered(light, shaped, levels); });
-  const double both = Median(runs, [&] {
-    calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light);
-    calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels);
-  });
-
-  std::printf("A 700x550 picture, medians of %d runs:\n", runs);
-  std::printf("  %-52s %8.3f ms\n", "bands: stretch to 192x128", stretch);
-  std::printf("  %-52s %8.3f ms\n", "bands: grade with the thresholds", bands);
-  std::printf("  %-52s %8.3f ms\n", "dithered: exact area average of the light", average);
-  std::printf("  %-52s %8.3f ms\n", "dithered: tone, diffusion and refinement", grade);
-  std::printf("  %-52s %8.3f ms\n", "dithered: the same with the bars moved", gradeShaped);
-  std::printf("  %-52s %8.3f ms   (target: at most 10 ms)\n",
-              "dithered: all of it, from the picture", both);
-  std::printf("  %-52s %8.3f ms\n", "a bar dragged: tone, diffusion, refinement", gradeShaped);
+  const struct {
+    const char* what;
+    std::function<void()> work;
+    const char* note;
+  } rows[] = {
+      {"bands: stretch to 192x128",
+       [&] { calcfile::StretchToCapture(rgb.data(), kWidth, kHeight, stride, capture); }, ""},
+      {"bands: grade with the thresholds",
+       [&] { calcfile::ComputeLevels(capture, calcfile::kDefaultThresholds, levels); }, ""},
+      {"dithered: exact area average of the light",
+       [&] { calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light); }, ""},
+      {"dithered: diffusion and refinement",
+       [&] { calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels); }, ""},
+      {"dithered: a bar moved (tone, diffusion, refinement)",
+       [&] { calcfile::GradeDithered(light, shaped, levels); }, ""},
+      {"dithered: all of it, from the picture",
+       [&] {
+         calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light);
+         calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels);
+       },
+       "   (target: at most 10 ms)"},
+  };
+  std::printf("A 700x550 picture, %d runs:%*s %10s %10s\n", runs, 30, "", "processor", "wall");
+  std::printf("%56s %10s %10s\n", "", "(median)", "(fastest)");
+  for (const auto& row : rows) {
+    const Timing t = Measure(runs, row.work);
+    std::printf("  %-52s %7.3f ms %7.3f ms%s\n", row.what, t.cpu, t.wall, row.note);
+  }
   return 0;
 }

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace calcfile {
 
@@ -274,11 +273,11 @@ double Lightness(double y) {
 
 // The weight that makes the squared blurred error in light the squared error
 // in L*: the square of L*'s secant between the target and what is shown, or
-// of its slope where the two meet.
-double ErrorWeight(double target, double error) {
+// of its slope where the two meet. targetLightness is Lightness(target).
+double ErrorWeight(double target, double targetLightness, double error) {
   const double t = std::max(target, 0.0), s = std::max(target + error, 0.0);
   const double slope =
-      std::abs(s - t) > 1e-6 ? (Lightness(s) - Lightness(t)) / (s - t) : LightnessSlope(t);
+      std::abs(s - t) > 1e-6 ? (Lightness(s) - targetLightness) / (s - t) : LightnessSlope(t);
   return slope * slope;
 }
 
@@ -312,91 +311,223 @@ void Diffuse(const LightGrid& light, const std::array<double, kLevelCount>& shad
   }
 }
 
-void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade,
-            LevelGrid& levels) {
-  const Blur& blur = EyeBlur();
-  static thread_local std::vector<double> target, error, weight;
-  target.assign(kPadW * kPadH, 0.0);
-  error.assign(kPadW * kPadH, 0.0);
-  weight.assign(kPadW * kPadH, 0.0);
-  blur.Apply(light, target.data());
-  LightGrid shown;
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) shown[y][x] = shade[levels[y][x]];
-  blur.Apply(shown, error.data());
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const int p = (y + kRadius) * kPadW + x + kRadius;
-      error[p] -= target[p];
-    }
-
-  double cost[kScreenHeight][kScreenWidth];
-  for (int pass = 0; pass < kPasses; ++pass) {
-    // The weights follow what is shown, so each pass lowers the error in L*.
+// The refinement's state: the blurred error of what is shown against the
+// light on the padded grid, and the weights that make it the error in L*.
+class Refiner {
+ public:
+  Refiner(const LightGrid& light, const std::array<double, kLevelCount>& shade, LevelGrid& levels)
+      : blur_(EyeBlur()), shade_(shade), levels_(levels) {
+    active_.fill(true);
+    target_.fill(0.0);
+    error_.fill(0.0);
+    weight_.fill(0.0);
+    blur_.Apply(light, target_.data());
+    for (std::size_t i = 0; i < target_.size(); ++i)
+      targetLightness_[i] = Lightness(std::max(target_[i], 0.0));
+    LightGrid shown;
     for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const int p = (y + kRadius) * kPadW + x + kRadius;
-        weight[p] = ErrorWeight(target[p], error[p]);
-      }
-    // What a change costs at any size: the weighted square of its blur.
-    for (int qy = 0; qy < kScreenHeight; ++qy) {
-      const auto& ry = blur.rowShare[static_cast<std::size_t>(qy)];
-      for (int qx = 0; qx < kScreenWidth; ++qx) {
-        const auto& cx = blur.colShare[static_cast<std::size_t>(qx)];
-        double b = 0;
-        for (int i = 0; i < kTaps; ++i) {
-          const double* w = &weight[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-          double rb = 0;
-          for (int j = 0; j < kTaps; ++j)
-            rb += w[j] * cx[static_cast<std::size_t>(j)] * cx[static_cast<std::size_t>(j)];
-          b += ry[static_cast<std::size_t>(i)] * ry[static_cast<std::size_t>(i)] * rb;
-        }
-        cost[qy][qx] = b;
-      }
-    }
+      for (int x = 0; x < kScreenWidth; ++x) shown[y][x] = shade[levels[y][x]];
+    blur_.Apply(shown, error_.data());
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) error_[Pad(y, x)] -= target_[Pad(y, x)];
+  }
 
+  // One pass over the blocks that changed nearby in the last pass (all of
+  // them at first): at each pixel the best of a change by one level and a
+  // swap with a neighbour (as direct binary search does), if it lowers the
+  // error. Returns the number of changes.
+  int Pass() {
+    Reweigh();
+    known_.fill(false);
+    next_.fill(false);
     int changed = 0;
-    for (int qy = 0; qy < kScreenHeight; ++qy) {
-      const auto& ry = blur.rowShare[static_cast<std::size_t>(qy)];
+    for (int qy = 0; qy < kScreenHeight; ++qy)
       for (int qx = 0; qx < kScreenWidth; ++qx) {
-        const auto& cx = blur.colShare[static_cast<std::size_t>(qx)];
-        // A change of d at q changes the weighted error by 2dA + d^2 B.
-        double a = 0;
-        for (int i = 0; i < kTaps; ++i) {
-          const double* e = &error[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-          const double* w = &weight[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-          double ra = 0;
-          for (int j = 0; j < kTaps; ++j) ra += w[j] * e[j] * cx[static_cast<std::size_t>(j)];
-          a += ry[static_cast<std::size_t>(i)] * ra;
+        if (!active_[Block(qy, qx)]) {
+          qx = (qx / kBlock + 1) * kBlock - 1;
+          continue;
         }
-        const double b = cost[qy][qx];
-        const int level = levels[qy][qx];
-        int best = level;
+        const int level = levels_[qy][qx];
+        const double a = Correlate(qy, qx), b = cost_[qy][qx];
+        // A change of d at q changes the weighted error by 2dA + d^2 B.
         double bestGain = 0;
+        int best = level, partnerY = -1, partnerX = -1;
         for (int candidate : {level - 1, level + 1}) {
           if (candidate < 0 || candidate >= kLevelCount) continue;
-          const double d =
-              shade[static_cast<std::size_t>(candidate)] - shade[static_cast<std::size_t>(level)];
+          const double d = Shade(candidate) - Shade(level);
           const double gain = 2 * d * a + d * d * b;
           if (gain < bestGain) {
             bestGain = gain;
             best = candidate;
           }
         }
-        if (best == level) continue;
-        const double d =
-            shade[static_cast<std::size_t>(best)] - shade[static_cast<std::size_t>(level)];
-        for (int i = 0; i < kTaps; ++i) {
-          double* e = &error[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-          const double dy = d * ry[static_cast<std::size_t>(i)];
-          for (int j = 0; j < kTaps; ++j) e[j] += dy * cx[static_cast<std::size_t>(j)];
+        // Swaps with the neighbours after q (those before had their turn).
+        static constexpr int kNext[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+        for (const auto& n : kNext) {
+          const int ry = qy + n[0], rx = qx + n[1];
+          if (ry >= kScreenHeight || rx < 0 || rx >= kScreenWidth) continue;
+          const int other = levels_[ry][rx];
+          if (other == level) continue;
+          const double d = Shade(other) - Shade(level);
+          const double gain = 2 * d * (a - Correlate(ry, rx)) +
+                              d * d * (b + cost_[ry][rx]) * (1 - Nearness(n[0], n[1]));
+          if (gain < bestGain) {
+            bestGain = gain;
+            best = other;
+            partnerY = ry;
+            partnerX = rx;
+          }
         }
-        levels[qy][qx] = static_cast<std::uint8_t>(best);
+        if (best == level) continue;
+        const double d = Shade(best) - Shade(level);
+        Change(qy, qx, d);
+        levels_[qy][qx] = static_cast<std::uint8_t>(best);
+        if (partnerY >= 0) {
+          Change(partnerY, partnerX, -d);
+          levels_[partnerY][partnerX] = static_cast<std::uint8_t>(level);
+          MarkAround(partnerY, partnerX);
+        }
+        MarkAround(qy, qx);
         ++changed;
       }
+    active_ = next_;
+    return changed;
+  }
+
+ private:
+  static int Pad(int y, int x) { return (y + kRadius) * kPadW + x + kRadius; }
+
+  // The screen in blocks of kBlock x kBlock pixels; a change at a pixel can
+  // alter the choices within 2 * kRadius + 1 of it, so the blocks around it
+  // are visited again in the next pass.
+  static constexpr int kBlock = 8;
+  static constexpr int kBlocksX = kScreenWidth / kBlock, kBlocksY = kScreenHeight / kBlock;
+  static int Block(int y, int x) { return y / kBlock * kBlocksX + x / kBlock; }
+  void MarkAround(int y, int x) {
+    constexpr int kReach = 2 * kRadius + 1;
+    for (int by = std::max(0, y - kReach) / kBlock;
+         by <= std::min(kScreenHeight - 1, y + kReach) / kBlock; ++by)
+      for (int bx = std::max(0, x - kReach) / kBlock;
+           bx <= std::min(kScreenWidth - 1, x + kReach) / kBlock; ++bx)
+        next_[static_cast<std::size_t>(by * kBlocksX + bx)] = true;
+  }
+
+  double Shade(int level) const { return shade_[static_cast<std::size_t>(level)]; }
+
+  // The weights follow what is shown, so that each pass lowers the error in
+  // L*; and with them what a change costs at any size, the weighted square
+  // of its blur.
+  void Reweigh() {
+    // The weights under the blurs of the active blocks' pixels, each once.
+    std::array<bool, kScreenWidth * kScreenHeight> needed{};
+    for (int by = 0; by < kBlocksY; ++by)
+      for (int bx = 0; bx < kBlocksX; ++bx) {
+        if (!active_[static_cast<std::size_t>(by * kBlocksX + bx)]) continue;
+        for (int y = std::max(0, by * kBlock - kRadius);
+             y < std::min(kScreenHeight, (by + 1) * kBlock + kRadius); ++y)
+          for (int x = std::max(0, bx * kBlock - kRadius);
+               x < std::min(kScreenWidth, (bx + 1) * kBlock + kRadius); ++x)
+            needed[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
+      }
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        if (needed[static_cast<std::size_t>(y * kScreenWidth + x)])
+          weight_[Pad(y, x)] =
+              ErrorWeight(target_[Pad(y, x)], targetLightness_[Pad(y, x)], error_[Pad(y, x)]);
+    for (int qy = 0; qy < kScreenHeight; ++qy) {
+      const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+      for (int qx = 0; qx < kScreenWidth; ++qx) {
+        if (!active_[Block(qy, qx)]) continue;
+        const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+        double b = 0;
+        for (int i = 0; i < kTaps; ++i) {
+          const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+          double rb = 0;
+          for (int j = 0; j < kTaps; ++j) rb += w[j] * cx[j] * cx[j];
+          b += ry[static_cast<std::size_t>(i)] * ry[static_cast<std::size_t>(i)] * rb;
+        }
+        cost_[qy][qx] = b;
+      }
     }
-    if (std::getenv("DBS_DEBUG")) std::fprintf(stderr, "pass %d changed %d\n", pass, changed);
-    if (changed == 0) break;
+  }
+
+  // The weighted error under the blur of pixel q, kept until the error or
+  // the weights near q change.
+  double Correlate(int qy, int qx) {
+    const std::size_t at = static_cast<std::size_t>(qy * kScreenWidth + qx);
+    if (!known_[at]) {
+      correlation_[at] = Correlation(qy, qx);
+      known_[at] = true;
+    }
+    return correlation_[at];
+  }
+
+  double Correlation(int qy, int qx) const {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    double a = 0;
+    for (int i = 0; i < kTaps; ++i) {
+      const double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      double ra = 0;
+      for (int j = 0; j < kTaps; ++j) ra += w[j] * e[j] * cx[static_cast<std::size_t>(j)];
+      a += ry[static_cast<std::size_t>(i)] * ra;
+    }
+    return a;
+  }
+
+  // How much the blurs of two neighbours overlap, against the blur of one:
+  // the kernel's autocorrelation at their distance.
+  static double Nearness(int dy, int dx) {
+    // The kernel is separable, so is its autocorrelation: one line's, at
+    // distances 0 .. 2 * kRadius, against distance 0.
+    static const std::array<double, kTaps> byDistance = [] {
+      std::array<double, kTaps> g{}, near{};
+      for (int k = 0; k < kTaps; ++k)
+        g[static_cast<std::size_t>(k)] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+      for (int d = 0; d < kTaps; ++d)
+        for (int k = 0; k + d < kTaps; ++k)
+          near[static_cast<std::size_t>(d)] +=
+              g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(k + d)];
+      const double zero = near[0];
+      for (double& v : near) v /= zero;
+      return near;
+    }();
+    return byDistance[static_cast<std::size_t>(std::abs(dy))] *
+           byDistance[static_cast<std::size_t>(std::abs(dx))];
+  }
+
+  // What is shown at q changes by d: the blurred error around it follows.
+  void Change(int qy, int qx, double d) {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    for (int i = 0; i < kTaps; ++i) {
+      double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      const double dy = d * ry[static_cast<std::size_t>(i)];
+      for (int j = 0; j < kTaps; ++j) e[j] += dy * cx[static_cast<std::size_t>(j)];
+    }
+    // The correlations whose blur reaches the changed error.
+    for (int y = std::max(0, qy - 2 * kRadius); y <= std::min(kScreenHeight - 1, qy + 2 * kRadius);
+         ++y)
+      for (int x = std::max(0, qx - 2 * kRadius); x <= std::min(kScreenWidth - 1, qx + 2 * kRadius);
+           ++x)
+        known_[static_cast<std::size_t>(y * kScreenWidth + x)] = false;
+  }
+
+  const Blur& blur_;
+  const std::array<double, kLevelCount>& shade_;
+  LevelGrid& levels_;
+  std::array<bool, kBlocksX * kBlocksY> active_, next_;
+  std::array<bool, kScreenWidth * kScreenHeight> known_;
+  std::array<double, kScreenWidth * kScreenHeight> correlation_;
+  std::array<double, kPadW * kPadH> target_, targetLightness_, error_, weight_;
+  double cost_[kScreenHeight][kScreenWidth];
+};
+
+void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade,
+            LevelGrid& levels) {
+  auto refiner = std::make_unique<Refiner>(light, shade, levels);  // too large for the stack
+  for (int pass = 0; pass < kPasses && refiner->Pass() > 0; ++pass) {
   }
 }
 
