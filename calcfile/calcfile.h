@@ -100,12 +100,19 @@ bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std
 Status CheckThresholds(const int thresholds[4]);
 Status CheckSeconds(int seconds);
 
-// Everything a save puts into the template besides the picture.
+// How a picture becomes levels: the bands of the four thresholds over the
+// 192x128 capture, or the dithered grading of the region's exact light, in
+// which the thresholds shape the tone (calcfile/dither.h).
+enum class Grading { Bands, Dithered };
+
+// Everything a save puts into the template besides the picture, and how the
+// picture is graded.
 struct ProgramSettings {
   std::string name = kDefaultName;
   bool endByTime = true;
   int seconds = kDefaultSeconds;
   bool keyEnter = true;
+  Grading grading = Grading::Bands;
 };
 
 // The patches below write the tool's regions of tpl's own calculator.

@@ -1,6 +1,10 @@
 // From picture pixels to the bytes of a program file.
 #include "calcfile/pipeline.h"
 
+#include <cstring>
+
+#include "calcfile/dither.h"
+
 namespace calcfile {
 
 bool RegionInside(const RgbPixels& picture, const Region& region) {
@@ -20,14 +24,32 @@ Status MakeProgram(const RgbPixels& picture, const Region& region, const int thr
   if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   if (settings.endByTime)
     if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
+  if (settings.grading == Grading::Dithered) {
+    // The region's exact light, not the capture's samples.
+    LightGrid light;
+    AverageLight(origin, region.width, region.height, picture.strideBytes, light);
+    return MakeProgramFromLight(light, thresholds, settings, seed, tpl, levels, planes);
+  }
   RgbCapture capture;
   StretchToCapture(origin, region.width, region.height, picture.strideBytes, capture);
   return MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
 }
 
+Status MakeProgramFromLight(const LightGrid& light, const int thresholds[4],
+                            const ProgramSettings& settings, std::uint32_t seed,
+                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
+  LevelGrid graded;
+  if (Status toned = GradeDithered(light, thresholds, graded); !toned) return toned;
+  if (Status filled = FillProgram(graded, seed, settings, tpl, planes); !filled) return filled;
+  std::memcpy(levels, graded, sizeof(LevelGrid));
+  return {};
+}
+
 Status MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
                               const ProgramSettings& settings, std::uint32_t seed,
                               ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
+  if (settings.grading != Grading::Bands)
+    return Fail("the dithered grading needs the picture's region, not its capture");
   if (Status graded = ComputeLevels(capture, thresholds, levels); !graded) return graded;
   return FillProgram(levels, seed, settings, tpl, planes);
 }

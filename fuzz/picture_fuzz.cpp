@@ -1,5 +1,5 @@
 // Any bytes as a picture file, through the converter's whole path: the size
-// checks, the small BMP reader or Qt's decoders, the crop, the grading, the
+// checks, the small BMP reader or Qt's decoders, the crop, both gradings, the
 // program and the preview.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (graded.reason().empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
+  // The dithered grading reads every pixel of the region, not only the
+  // sampled ones; a refusal there too says why.
+  convert::Options dithered = entire;
+  dithered.settings.grading = calcfile::Grading::Dithered;
+  calcfile::LevelGrid ditheredLevels;
+  if (const calcfile::Status graded = convert::PictureLevels(dithered, path, ditheredLevels);
+      !graded && graded.reason().empty())
+    __builtin_trap();
   // Every calculator's layout takes the levels.
   for (const calcfile::Calculator* c : calcfile::kCalculators) {
     calcfile::ProgramTemplate tpl{};

@@ -79,6 +79,20 @@ class Picture {
     return {};
   }
 
+  // The region's exact light, for the dithered grading.
+  calcfile::Status Light(const Region& r, calcfile::LightGrid& out) {
+    if (qt_ == nullptr) {
+      calcfile::AreaAverage average(r.width, r.height);
+      if (picture::AverageBmpLight(*source_, layout_, r.x, r.y, r.width, r.height, average)) {
+        average.Result(out);
+        return {};
+      }
+      if (calcfile::Status opened = OpenWithQt(); !opened) return opened;
+    }
+    decoder_->light(qt_, r.x, r.y, r.width, r.height, out);
+    return {};
+  }
+
  private:
   // Qt reads the file already open, through /proc/self/fd.
   calcfile::Status OpenWithQt() {
@@ -102,9 +116,12 @@ class Picture {
 
 }  // namespace
 
-calcfile::Status PictureCapture(const Options& options, const std::string& path,
-                                calcfile::RgbCapture& capture) {
-  Picture picture;
+namespace {
+
+// Opens the picture at path, applies the tool's size limits and finds the
+// region of options (or the entire picture).
+calcfile::Status OpenRegion(const Options& options, const std::string& path, Picture& picture,
+                            Region& region) {
   if (calcfile::Status opened = picture.Open(path); !opened) return opened;
   const int w = picture.Width(), h = picture.Height();
   std::string refused;
@@ -112,7 +129,7 @@ calcfile::Status PictureCapture(const Options& options, const std::string& path,
     refused += (refused.empty() ? "" : "\n") + std::string(refusal);
   if (!refused.empty()) return calcfile::Fail(refused);
 
-  Region region = options.region;
+  region = options.region;
   if (options.entire) {
     region = {0, 0, w, h};
   } else if (std::int64_t(region.x) + region.width > w ||
@@ -122,11 +139,34 @@ calcfile::Status PictureCapture(const Options& options, const std::string& path,
                           std::to_string(region.height) + " does not lie inside the picture (" +
                           std::to_string(w) + "x" + std::to_string(h) + ")");
   }
+  return {};
+}
+
+}  // namespace
+
+calcfile::Status PictureCapture(const Options& options, const std::string& path,
+                                calcfile::RgbCapture& capture) {
+  Picture picture;
+  Region region;
+  if (calcfile::Status opened = OpenRegion(options, path, picture, region); !opened) return opened;
   return picture.Capture(region, capture);
+}
+
+calcfile::Status PictureLight(const Options& options, const std::string& path,
+                              calcfile::LightGrid& light) {
+  Picture picture;
+  Region region;
+  if (calcfile::Status opened = OpenRegion(options, path, picture, region); !opened) return opened;
+  return picture.Light(region, light);
 }
 
 calcfile::Status PictureLevels(const Options& options, const std::string& path,
                                calcfile::LevelGrid& levels) {
+  if (options.settings.grading == calcfile::Grading::Dithered) {
+    calcfile::LightGrid light;
+    if (calcfile::Status read = PictureLight(options, path, light); !read) return read;
+    return calcfile::GradeDithered(light, options.thresholds, levels);
+  }
   calcfile::RgbCapture capture;
   if (calcfile::Status captured = PictureCapture(options, path, capture); !captured)
     return captured;
@@ -166,9 +206,15 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 // reporting a failure.
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
+  // The bands need only the 192x128 capture; the dithered grading the
+  // region's exact light.
+  const bool dithered = options.settings.grading == calcfile::Grading::Dithered;
   calcfile::RgbCapture capture;
-  if (const calcfile::Status captured = PictureCapture(options, picturePath, capture); !captured) {
-    Report(picturePath, captured.reason());
+  calcfile::LightGrid light;
+  if (const calcfile::Status read = dithered ? PictureLight(options, picturePath, light)
+                                             : PictureCapture(options, picturePath, capture);
+      !read) {
+    Report(picturePath, read.reason());
     return false;
   }
 
@@ -180,9 +226,12 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
   // The options were checked on parsing, so nothing is refused here but
   // settings beyond the limits.
-  if (const calcfile::Status made = calcfile::MakeProgramFromCapture(
-          capture, options.thresholds, options.settings, seed, tpl, levels, planes);
-      !made) {
+  const calcfile::Status made =
+      dithered ? calcfile::MakeProgramFromLight(light, options.thresholds, options.settings, seed,
+                                                tpl, levels, planes)
+               : calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings,
+                                                  seed, tpl, levels, planes);
+  if (!made) {
     Report(picturePath, made.reason());
     return false;
   }

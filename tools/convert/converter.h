@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 #include "options.h"
 
 namespace convert {
@@ -30,9 +31,15 @@ std::string OutputPath(const Options& options, const std::string& picturePath);
 calcfile::Status PictureCapture(const Options& options, const std::string& path,
                                 calcfile::RgbCapture& capture);
 
+// Reads the picture at path, applies the tool's size limits and averages the
+// light of the region of options (or the entire picture) exactly, for the
+// dithered grading. Failures as for PictureCapture.
+calcfile::Status PictureLight(const Options& options, const std::string& path,
+                              calcfile::LightGrid& light);
+
 // Reads the picture at path, applies the tool's size limits and grades the
-// region of options (or the entire picture) by its thresholds, failing as
-// PictureCapture does.
+// region of options (or the entire picture) as its grading says, with its
+// thresholds, failing as PictureCapture does.
 calcfile::Status PictureLevels(const Options& options, const std::string& path,
                                calcfile::LevelGrid& levels);
 

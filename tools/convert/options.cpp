@@ -91,6 +91,10 @@ calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, O
       options.entire = true;
       continue;
     }
+    if (arg == "--dither") {
+      options.settings.grading = calcfile::Grading::Dithered;
+      continue;
+    }
 
     // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
     std::string value;
@@ -244,7 +248,13 @@ std::string UsageText() {
       std::to_string(calcfile::kDefaultThresholds[0]) + "," +
       std::to_string(calcfile::kDefaultThresholds[1]) + "," +
       std::to_string(calcfile::kDefaultThresholds[2]) + "," +
-      std::to_string(calcfile::kDefaultThresholds[3]) + ")\n" +
+      std::to_string(calcfile::kDefaultThresholds[3]) + ");\n" +
+      "                           with --dither they shape the tone instead: a higher\n"
+      "                           value darkens the tones around its grey\n"
+      "  --dither                 the dithered grading: the region's exact light, its\n"
+      "                           tones spread over the five shades so that the\n"
+      "                           screen, seen from arm's length, looks like the\n"
+      "                           picture (default: the bands of the thresholds)\n"
       "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
       "                           column X, row Y; it must lie inside the picture\n"
       "                           (default 0,0," +
@@ -253,7 +263,8 @@ std::string UsageText() {
       "  --entire                 use the entire picture\n"
       "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
       "                           (default: the clock in whole seconds)\n"
-      "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
+      "  --preview FILE.png       also write the 192x128 grey preview (one picture only),\n"
+      "                           dithered with --dither\n"
       "  --template FILE          the program template (default: the calculator's,\n";
   for (const calcfile::Calculator* c : calcfile::kCalculators)
     text += "                           " + std::string(c->templateName) + " for " +
