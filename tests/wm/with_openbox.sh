@@ -59,6 +59,12 @@ if ! wait_for 60 wm_running; then
 fi
 
 export QT_QPA_PLATFORM=xcb
+# The X keyboard library copies atom names with strndup from buffers that
+# hold no terminating zero, which AddressSanitizer's strict string checks take
+# for an overflow: off for the programs on this display (a later option wins).
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 status=0
