@@ -184,18 +184,19 @@ RunResult Calculator::Run(const RunOptions& options) {
     r.error = "no program loaded";
     return r;
   }
-  if (Spec(options.model).form != form_) {
+  const MachineSpec& spec = Spec(options.model.value_or(DefaultModel()));
+  if (spec.form != form_) {
     RunResult r;
     r.error = std::string("the loaded ") + FormExtension(form_) + " program runs on " +
-              FormMachines(form_) + ", not on the " + Spec(options.model).name;
+              FormMachines(form_) + ", not on the " + spec.name;
     return r;
   }
-  if (options.cpuSpeed != 0 && !Spec(options.model).speedPort) {
+  if (options.cpuSpeed != 0 && !spec.speedPort) {
     RunResult r;
-    r.error = std::string("the ") + Spec(options.model).name + " has no CPU speed port";
+    r.error = std::string("the ") + spec.name + " has no CPU speed port";
     return r;
   }
-  auto machine = std::make_unique<Machine>(program_, options);
+  auto machine = std::make_unique<Machine>(program_, spec, options);
   return machine->Run();
 }
 

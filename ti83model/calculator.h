@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,9 @@ struct KeyPress {
 };
 
 struct RunOptions {
-  Model model = Model::TI83;  // must be a machine that runs the loaded file's form
+  // A machine that runs the loaded file's form; none: the first that does
+  // (Calculator::DefaultModel).
+  std::optional<Model> model;
   // Port 20h as the OS leaves it (TI-84 Plus only): 0 runs the CPU at 6 MHz,
   // 1-3 at 15 MHz.
   int cpuSpeed = 0;
@@ -95,7 +98,7 @@ struct StrayWrite {
 
 // The calculator as the program left it.
 struct ExitState {
-  Model model = Model::TI83;
+  Model model{};  // the machine that ran
   std::uint16_t iy = 0;
   std::uint16_t sp = 0;
   int interruptMode = 0;

@@ -33,8 +33,9 @@ std::uint64_t ToUnits(std::uint64_t ticks) {
 
 }  // namespace
 
-Machine::Machine(const std::vector<std::uint8_t>& program, const RunOptions& options)
-    : spec_(Spec(options.model)), options_(options) {
+Machine::Machine(const std::vector<std::uint8_t>& program, const MachineSpec& spec,
+                 const RunOptions& options)
+    : spec_(spec), options_(options) {
   cpu_ =
       z80ex_create(MemRead, this, MemWrite, this, PortRead, this, PortWrite, this, IntRead, this);
 

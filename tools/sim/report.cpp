@@ -96,7 +96,7 @@ bool GoalsMet(const PlaneFigures& f) {
 
 void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
                  std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
-  const ti83::MachineSpec& spec = ti83::Spec(settings.model);
+  const ti83::MachineSpec& spec = ti83::Spec(settings.model.value_or(run.exit.model));
   out << "program:       " << o.file << " (" << codeBytes << " bytes of code at "
       << Hex(spec.userMem, 4) << ")\n";
   out << "calculator:    " << spec.name
