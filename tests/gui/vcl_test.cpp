@@ -309,6 +309,28 @@ class VclTest : public QObject {
     QCOMPARE(form.Height(), 225);
   }
 
+  // A fixed size reaches the window system as minimum = maximum, and moves
+  // with the size the code sets.
+  void fixedSizeHoldsTheWindow() {
+    TTestForm form(nullptr);
+    QWidget* window = form.Window();
+    QVERIFY(!form.FixedSize());
+    QVERIFY(window->minimumSize() != window->maximumSize());
+    form.SetFixedSize(true);
+    QCOMPARE(form.Width(), 410);
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
+    form.SetClientWidth(300);
+    QCOMPARE(form.ClientWidth(), 300);
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
+    form.SetFixedSize(false);
+    QVERIFY(window->minimumSize() != window->maximumSize());
+    form.SetBorderStyle(bsSingle);  // a fixed border is always a fixed size
+    QVERIFY(form.FixedSize());
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+  }
+
   // The position is what the code decided; the window system gets it as a
   // request, and its later answer (a frame above the screen may be nudged
   // down) does not change what the form reports.
@@ -377,9 +399,27 @@ class VclTest : public QObject {
     QVERIFY(!form.Visible());
     QVERIFY(form.shownWhileHidden);
     QVERIFY(form.hiddenWhileVisible);
-    // The close box ends it the same way.
-    QTimer::singleShot(0, [&] { form.Window()->close(); });
-    QCOMPARE(form.ShowModal(), mrCancel);
+    // The close box ends it the same way; so it does where the window manager
+    // shows one although the form asked for none.
+    for (TBorderIcons icons : {TBorderIcons(biSystemMenu), TBorderIcons(0)}) {
+      form.SetBorderIcons(icons);
+      QTimer::singleShot(0, [&] { form.Window()->close(); });
+      QCOMPARE(form.ShowModal(), mrCancel);
+    }
+  }
+
+  // A menu item's key chooses it while the window is active, menu closed.
+  void menuShortCutChoosesTheItem() {
+    TTestForm form(nullptr);
+    TMenuItem* go = form.Find<TMenuItem>("Go");
+    go->SetShortCut(QKeySequence(Qt::Key_F1));
+    QCOMPARE(go->ShortCut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(go->Caption(), QStringLiteral("Go"));
+    form.Show();
+    form.SetFocus();
+    QVERIFY(QTest::qWaitForWindowActive(form.Window()));
+    QTest::keyClick(form.Window()->windowHandle(), Qt::Key_F1);
+    QCOMPARE(form.clicks, QStringList{QStringLiteral("Go")});
   }
 
   void cursorsMapToQt() {
@@ -724,6 +764,56 @@ class VclTest : public QObject {
     guitest::WriteFile(sandbox_->ConfigFolder() + "/Other", "x");
     QVERIFY(!registry.KeyExists("Software\\Other"));
     QVERIFY(!registry.CreateKey("Software\\Other"));
+  }
+
+  void registryValuesLiveInTheKeysSettingsFile_data() {
+    QTest::addColumn<QByteArray>("file");  // null: no file
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("no file") << QByteArray() << true << true;
+    QTest::newRow("set") << QByteArray("Dithered=1\n") << false << true;
+    QTest::newRow("cleared") << QByteArray("Dithered=0\n") << true << false;
+    QTest::newRow("among others, spaced, no end of line")
+        << QByteArray("# kept by the tool\nOther=1\n Dithered = 1") << false << true;
+    QTest::newRow("a value not understood") << QByteArray("Dithered=yes\n") << false << false;
+    QTest::newRow("binary damage") << QByteArray("\x00\xff\xfe=\x01\nDithered") << true << true;
+    QTest::newRow("cut short") << QByteArray("Dither") << false << false;
+  }
+  void registryValuesLiveInTheKeysSettingsFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fallback);
+    QFETCH(bool, read);
+    TRegistry registry;
+    const QString folder = sandbox_->ConfigFolder() + "/Quorvane";
+    if (!file.isNull()) {
+      QVERIFY(QDir().mkpath(folder));
+      guitest::WriteFile(folder + "/settings", file);
+    }
+    QCOMPARE(registry.ReadBool("Software\\Quorvane", "Dithered", fallback), read);
+
+    // Writing keeps the other values, drops the damage, and reads back.
+    QVERIFY(registry.WriteBool("Software\\Quorvane", "Dithered", !read));
+    QCOMPARE(registry.ReadBool("Software\\Quorvane", "Dithered", read), !read);
+    if (file.contains("Other=1")) QVERIFY(registry.ReadBool("Software\\Quorvane", "Other", false));
+    QFile written(folder + "/settings");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : written.readAll().split('\n'))
+      QVERIFY2(line.isEmpty() || line.contains('='), line.constData());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings"});
+  }
+
+  void registryValueThatCannotBeWritten() {
+    TRegistry registry;
+    // A file where the key's folder goes.
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane", "x");
+    QVERIFY(!registry.WriteBool("Software\\Quorvane", "Dithered", true));
+    QVERIFY(!registry.ReadBool("Software\\Quorvane", "Dithered", false));
+    // A folder where the settings file goes.
+    QVERIFY(QFile::remove(sandbox_->ConfigFolder() + "/Quorvane"));
+    QVERIFY(QDir().mkpath(sandbox_->ConfigFolder() + "/Quorvane/settings"));
+    QVERIFY(!registry.WriteBool("Software\\Quorvane", "Dithered", true));
+    QVERIFY(registry.ReadBool("Software\\Quorvane", "Dithered", true));
   }
 
   void dataFileLookup() {
