@@ -17,96 +17,71 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "tests/program/program_runs.h"
 #include "ti83model/calculator.h"
 
 namespace {
+
+using programtest::MachineSetup;
 
 constexpr double kClockHz = ti83::kClockHz;
 constexpr std::uint64_t kSecond = 6'000'000;
 
 struct Machine {
   const char* name;
-  const calcfile::Calculator* calculator;
-  const char* templatePath;
-  ti83::Model model;
-  int cpuSpeed;
-  int waitFactor;  // LCD wait states: 0 off, 1 the OS's, 2 doubled; -1 none on this machine
+  MachineSetup setup;
 };
 
-// Five bands of levels 0..4 over the top 40 rows, a checkerboard of 1 and 3 below.
-void FillLevels(calcfile::LevelGrid& levels) {
-  for (int y = 0; y < calcfile::kScreenHeight; ++y)
-    for (int x = 0; x < calcfile::kScreenWidth; ++x)
-      levels[y][x] = static_cast<std::uint8_t>(y < 40 ? x * 5 / calcfile::kScreenWidth
-                                                      : ((x + y) % 2 == 0 ? 1 : 3));
-}
-
 bool Load(const Machine& m, const calcfile::ProgramSettings& settings, ti83::Calculator& calc) {
+  const calcfile::Calculator& calculator = *m.setup.calculator;
   calcfile::ProgramTemplate tpl;
-  if (!calcfile::LoadTemplate(m.templatePath, *m.calculator, tpl)) return false;
-  calcfile::PlaneSet planes;
+  if (!calcfile::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl)) return false;
   calcfile::LevelGrid levels;
-  FillLevels(levels);
-  if (!calcfile::FillProgram(levels, 1, settings, tpl, planes)) return false;
+  programtest::BandsAndCheckerboard(levels);
   std::string error;
-  return calc.LoadProgramFile({tpl.bytes, tpl.bytes + tpl.size()}, &error);
+  return programtest::SaveAndLoad(levels, 1, settings, tpl, calc, &error);
 }
 
 ti83::RunOptions Options(const Machine& m, std::uint64_t maxTStates) {
-  ti83::RunOptions options;
-  options.model = m.model;
-  options.cpuSpeed = m.cpuSpeed;
+  ti83::RunOptions options = programtest::MachineOptions(m.setup, maxTStates);
   options.lcdMinGap = 1;  // the tightest gap is measured, not judged
-  options.maxTStates = maxTStates;
-  if (m.waitFactor >= 0) options.lcdDelay = ti83::ScaledLcdDelay(ti83::Spec(m.model), m.waitFactor);
   return options;
-}
-
-calcfile::ProgramSettings KeyEnding() {
-  calcfile::ProgramSettings s;
-  s.endByTime = false;
-  return s;
-}
-
-calcfile::ProgramSettings TimeEnding(int seconds) {
-  calcfile::ProgramSettings s;
-  s.seconds = seconds;
-  return s;
 }
 
 // The setting of ports 29h-2Ch, and the wait states of port 29h (6 MHz).
 std::string Waits(const Machine& m) {
-  if (m.waitFactor < 0) return "-";
+  const ti83::MachineSpec& spec = ti83::Spec(m.setup.model);
+  if (!spec.lcdDelayPorts) return "-";
   const char* names[] = {"off", "OS", "double"};
-  const int waits = ti83::ScaledLcdDelay(ti83::Spec(m.model), m.waitFactor)[0] >> 2;
-  return std::string(names[m.waitFactor]) + " " + std::to_string(waits) + " T";
+  const int waits = ti83::ScaledLcdDelay(spec, m.setup.waitFactor)[0] >> 2;
+  return std::string(names[m.setup.waitFactor]) + " " + std::to_string(waits) + " T";
 }
 
 }  // namespace
 
 int main() {
   using ti83::Model;
+  const calcfile::Calculator* const ti83File = &calcfile::kTi83;
+  const calcfile::Calculator* const plusFile = &calcfile::kTi83Plus;
   const Machine machines[] = {
-      {"TI-83", &calcfile::kTi83, QUORVANE_CONFIG_DAT, Model::TI83, 0, -1},
-      {"TI-83 Plus", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI83Plus, 0, -1},
-      {"TI-84 Plus, 6 MHz", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 0, 0},
-      {"TI-84 Plus, 6 MHz", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 0, 1},
-      {"TI-84 Plus, 6 MHz", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 0, 2},
-      {"TI-84 Plus, 15 MHz start", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 1,
-       0},
-      {"TI-84 Plus, 15 MHz start", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 1,
-       1},
-      {"TI-84 Plus, 15 MHz start", &calcfile::kTi83Plus, QUORVANE_CONFIG8X_DAT, Model::TI84Plus, 1,
-       2},
+      {"TI-83", {ti83File, Model::TI83, 0, 0}},
+      {"TI-83 Plus", {plusFile, Model::TI83Plus, 0, 0}},
+      {"TI-84 Plus, 6 MHz", {plusFile, Model::TI84Plus, 0, 0}},
+      {"TI-84 Plus, 6 MHz", {plusFile, Model::TI84Plus, 0, 1}},
+      {"TI-84 Plus, 6 MHz", {plusFile, Model::TI84Plus, 0, 2}},
+      {"TI-84 Plus, 15 MHz start", {plusFile, Model::TI84Plus, 1, 0}},
+      {"TI-84 Plus, 15 MHz start", {plusFile, Model::TI84Plus, 1, 1}},
+      {"TI-84 Plus, 15 MHz start", {plusFile, Model::TI84Plus, 1, 2}},
   };
   std::printf("%-25s %11s %17s %9s %13s %24s %11s %10s\n", "machine", "LCD waits", "plane period",
               "grey", "LCD gap", "timed ending 1/10/60 s", "timed plane", "dark err");
   calcfile::LevelGrid levels;
-  FillLevels(levels);
+  programtest::BandsAndCheckerboard(levels);
   for (const Machine& m : machines) {
     ti83::Calculator calc;
-    if (!Load(m, KeyEnding(), calc)) {
-      std::printf("%-25s cannot load %s\n", m.name, m.templatePath);
+    if (!Load(m, programtest::KeyEnding(true), calc)) {
+      std::printf("%-25s cannot load %s\n", m.name,
+                  programtest::TemplatePath(*m.setup.calculator).c_str());
       continue;
     }
     ti83::RunOptions options = Options(m, 0);
@@ -131,7 +106,7 @@ int main() {
     for (int seconds : {1, 10, 60}) {
       ti83::Calculator timed;
       char text[16] = "-";
-      if (Load(m, TimeEnding(seconds), timed)) {
+      if (Load(m, programtest::TimeEnding(seconds), timed)) {
         const ti83::RunResult e = timed.Run(Options(m, (seconds + 1) * kSecond));
         timedPlane = ti83::IntervalStats(e.planeStarts).median;
         if (e.reason == ti83::EndReason::Returned)

@@ -3,18 +3,10 @@
 #include <cstdio>
 
 #include "ti83model/calculator.h"
+#include "ti83model/messages.h"
 #include "ti83model/models.h"
 
 namespace ti83 {
-namespace {
-
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
-}  // namespace
-
 bool DecodeAsmProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::uint8_t>* code,
                       std::string* error) {
   if (tokens.size() < 2 || tokens[0] != kAsmCompiledPrefix[0] ||
@@ -28,7 +20,7 @@ bool DecodeAsmProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::
     return Fail(error, message);
   }
   if (tokens.size() == 2) return Fail(error, "no code after BB 6D");
-  const std::size_t room = kStackBottom - Spec(Model::TI83Plus).userMem;
+  const std::size_t room = kStackBottom - FirstMachine(ProgramForm::AsmCompiled).userMem;
   if (tokens.size() - 2 > room)
     return Fail(error, std::to_string(tokens.size() - 2) + " bytes of code do not fit in RAM");
   code->assign(tokens.begin() + 2, tokens.end());

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ti83model/asmloader.h"
-#include "ti83model/hexloader.h"
 #include "ti83model/machine.h"
+#include "ti83model/messages.h"
+#include "ti83model/programfile.h"
 
 namespace ti83 {
 namespace {
@@ -39,12 +39,6 @@ const KeyInfo& Info(Key key) {
   for (const KeyInfo& k : kKeys)
     if (k.key == key) return k;
   return kKeys[0];
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-  return text;
 }
 
 }  // namespace
@@ -78,10 +72,10 @@ std::vector<std::string> ExitState::Problems() const {
   if (port03 != 0x0B) p.push_back("port 03 is " + Hex(port03, 2) + ", not 0Bh");
   if (port04 != port04Initial)
     p.push_back("port 04 is " + Hex(port04, 2) + ", not " + Hex(port04Initial, 2) + " as found");
-  if (spec.banked && port06 != port06Initial)
+  if (spec.bankPorts && port06 != port06Initial)
     p.push_back("port 06 (bank A) is " + Hex(port06, 2) + ", not " + Hex(port06Initial, 2) +
                 " as found");
-  if (spec.banked && port07 != port07Initial)
+  if (spec.bankPorts && port07 != port07Initial)
     p.push_back("port 07 (bank B) is " + Hex(port07, 2) + ", not " + Hex(port07Initial, 2) +
                 " as found");
   if (spec.speedPort && port20 != port20Initial)
@@ -140,17 +134,14 @@ bool Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file, std::str
   ProgramVariable variable;
   std::vector<std::uint8_t> code;
   if (!ParseProgramFile(file, &variable, error)) return false;
-  const bool decoded = variable.form == ProgramForm::HexSend9
-                           ? DecodeHexProgram(variable.tokens, &code, error)
-                           : DecodeAsmProgram(variable.tokens, &code, error);
-  if (!decoded) return false;
+  if (!DecodeProgram(variable.form, variable.tokens, &code, error)) return false;
   program_ = std::move(code);
   form_ = variable.form;
   return true;
 }
 
 Model Calculator::DefaultModel() const {
-  return form_ == ProgramForm::HexSend9 ? Model::TI83 : Model::TI83Plus;
+  return FirstMachine(form_).model;
 }
 
 bool Calculator::LoadProgramPath(const std::string& path, std::string* error) {
@@ -193,20 +184,19 @@ RunResult Calculator::Run(const RunOptions& options) {
     r.error = "no program loaded";
     return r;
   }
-  if (Spec(options.model).form != form_) {
+  const MachineSpec& spec = Spec(options.model.value_or(DefaultModel()));
+  if (spec.form != form_) {
     RunResult r;
-    r.error = std::string("the loaded ") +
-              (form_ == ProgramForm::HexSend9 ? ".83p program runs on the TI-83"
-                                              : ".8xp program runs on the TI-83 Plus family") +
-              ", not on the " + Spec(options.model).name;
+    r.error = std::string("the loaded ") + FormExtension(form_) + " program runs on " +
+              FormMachines(form_) + ", not on the " + spec.name;
     return r;
   }
-  if (options.cpuSpeed != 0 && !Spec(options.model).speedPort) {
+  if (options.cpuSpeed != 0 && !spec.speedPort) {
     RunResult r;
-    r.error = std::string("the ") + Spec(options.model).name + " has no CPU speed port";
+    r.error = std::string("the ") + spec.name + " has no CPU speed port";
     return r;
   }
-  auto machine = std::make_unique<Machine>(program_, options);
+  auto machine = std::make_unique<Machine>(program_, spec, options);
   return machine->Run();
 }
 

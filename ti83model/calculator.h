@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,9 @@
 
 namespace ti83 {
 
-inline constexpr double kClockHz = 6'000'000.0;  // the time unit: T-states at 6 MHz a second
-inline constexpr int kScreenWidth = 96;
-inline constexpr int kScreenHeight = 64;
-inline constexpr std::uint16_t kInitialSP = 0xFFF8;      // SP before the OS's CALL
-inline constexpr std::uint16_t kStackBottom = 0xFE6F;    // the lowest byte the stack may use
+inline constexpr double kClockHz = 6'000'000.0;        // the time unit: T-states at 6 MHz a second
+inline constexpr std::uint16_t kInitialSP = 0xFFF8;    // SP before the OS's CALL
+inline constexpr std::uint16_t kStackBottom = 0xFE6F;  // the lowest byte the stack may use
 inline constexpr std::uint16_t kReturnAddress = 0x0080;  // sentinel the CALL returns to
 
 // Keys the model can press: group FDh (Enter .. Clear) and group FEh (arrows).
@@ -55,7 +54,9 @@ struct KeyPress {
 };
 
 struct RunOptions {
-  Model model = Model::TI83;  // must be a machine that runs the loaded file's form
+  // A machine that runs the loaded file's form; none: the first that does
+  // (Calculator::DefaultModel).
+  std::optional<Model> model;
   // Port 20h as the OS leaves it (TI-84 Plus only): 0 runs the CPU at 6 MHz,
   // 1-3 at 15 MHz.
   int cpuSpeed = 0;
@@ -97,7 +98,7 @@ struct StrayWrite {
 
 // The calculator as the program left it.
 struct ExitState {
-  Model model = Model::TI83;
+  Model model{};  // the machine that ran
   std::uint16_t iy = 0;
   std::uint16_t sp = 0;
   int interruptMode = 0;
@@ -125,9 +126,9 @@ struct ExitState {
   bool lcdOn = false;
   int lcdStartRow = 0;
   int lcdContrast = 0;
-  bool screenClear = false;                // every visible pixel is light
-  std::array<std::uint8_t, 768> screen{};  // the visible picture, 12 bytes a row
-  bool spBalanced = false;                 // SP back at kInitialSP after the return
+  bool screenClear = false;                         // every visible pixel is light
+  std::array<std::uint8_t, kScreenBytes> screen{};  // the visible picture, 12 bytes a row
+  bool spBalanced = false;                          // SP back at kInitialSP after the return
 
   // What differs from the state the OS expects back, one line each; empty when
   // the calculator was left sound. Meaningful for a run that returned.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ti83model/calculator.h"
+#include "ti83model/messages.h"
 #include "ti83model/models.h"
 
 namespace ti83 {
@@ -12,18 +13,7 @@ namespace {
 constexpr std::uint8_t kNewline = 0x3F;
 constexpr std::uint8_t kEnd = 0xD4;
 // Room for code between user memory and the bottom of the stack.
-const std::size_t kMaxCode = kStackBottom - Spec(Model::TI83).userMem;
-
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-  return text;
-}
+const std::size_t kMaxCode = kStackBottom - FirstMachine(ProgramForm::HexSend9).userMem;
 
 int DigitValue(std::uint8_t token) {
   if (token >= 0x30 && token <= 0x39) return token - 0x30;

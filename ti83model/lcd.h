@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "ti83model/models.h"
+
 namespace ti83 {
 
 class Lcd {
  public:
-  static constexpr int kRows = 64;
+  static constexpr int kRows = kScreenHeight;
   static constexpr int kRamWidth = 120;  // pixels a row in the driver's RAM
-  static constexpr int kVisibleWidth = 96;
+  static constexpr int kVisibleWidth = kScreenWidth;
 
   // The state the OS leaves: RAM clear, display on, 8-bit mode, row
   // auto-increment, address row 0 column 0, start row 0. Accesses must come

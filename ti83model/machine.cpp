@@ -1,7 +1,8 @@
 #include "ti83model/machine.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "ti83model/messages.h"
 
 namespace ti83 {
 namespace {
@@ -26,33 +27,15 @@ constexpr std::uint16_t kInterruptVector = 0x0038;
 constexpr std::uint16_t kLcdBusyQuick = 0x000B;
 constexpr std::uint64_t kLcdBusyQuickTStates = 30;
 
-struct RomCall {
-  std::uint16_t address;
-  const char* name;
-};
-// TI-83 ROM calls (ti83asm.inc); on the Plus family the OS is reached by
-// RST 28h (B_CALL).
-constexpr RomCall kRomCalls[] = {
-    {0x4755, "_ClrLCDFull"},  {0x475D, "_ClrScrnFull"}, {0x4765, "_ClrTxtShd"},
-    {0x4775, "_HomeUp"},      {0x4014, "_GetCSC"},      {0x4B9C, "_GrBufCpy"},
-    {0x4795, "_runIndicOff"}, {0x4791, "_runIndicOn"},  {0x4066, "_lcd_busy"},
-};
-constexpr RomCall kPlusRomCalls[] = {{0x0028, "B_CALL"}};
-
-std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04Xh", value & 0xFFFF);
-  return text;
-}
-
 std::uint64_t ToUnits(std::uint64_t ticks) {
   return ticks / Machine::kTicksPerUnit;
 }
 
 }  // namespace
 
-Machine::Machine(const std::vector<std::uint8_t>& program, const RunOptions& options)
-    : spec_(Spec(options.model)), options_(options) {
+Machine::Machine(const std::vector<std::uint8_t>& program, const MachineSpec& spec,
+                 const RunOptions& options)
+    : spec_(spec), options_(options) {
   cpu_ =
       z80ex_create(MemRead, this, MemWrite, this, PortRead, this, PortWrite, this, IntRead, this);
 
@@ -147,16 +130,12 @@ bool Machine::Step() {
     }
     if (!memory_.IsRam(pc) && !IsStandIn(pc)) {
       std::string name;
-      for (const RomCall& call : kRomCalls)
-        if (spec_.model == Model::TI83 && call.address == pc)
-          name = std::string(" (") + call.name + ")";
-      for (const RomCall& call : kPlusRomCalls)
-        if (spec_.model != Model::TI83 && call.address == pc)
-          name = std::string(" (") + call.name + ")";
-      return Stop(EndReason::Error, "unsupported ROM call to " + Hex4(pc) + name);
+      for (const RomCall& call : spec_.romCalls)
+        if (call.address == pc) name = std::string(" (") + call.name + ")";
+      return Stop(EndReason::Error, "unsupported ROM call to " + Hex(pc, 4) + name);
     }
     if (spec_.noCodeAboveC000 && pc >= 0xC000)
-      return Stop(EndReason::Error, "code runs at " + Hex4(pc) + ": the " + spec_.name +
+      return Stop(EndReason::Error, "code runs at " + Hex(pc, 4) + ": the " + spec_.name +
                                         " runs no code at C000h or above, it locks up");
     instructionPc_ = pc;
   }
@@ -166,7 +145,7 @@ bool Machine::Step() {
   if (boundary && interrupts_.Pending() && z80ex_int_possible(cpu_)) {
     if (z80ex_get_reg(cpu_, regIM) == 1 && z80ex_get_reg(cpu_, regIY) != spec_.flagsIY)
       return Stop(EndReason::Error, "the OS interrupt handler (IM 1) would run with IY = " +
-                                        Hex4(z80ex_get_reg(cpu_, regIY)));
+                                        Hex(z80ex_get_reg(cpu_, regIY), 4));
     stepStart_ = now_;
     stepTicksPerT_ = ticksPerT_;
     const int t = z80ex_int(cpu_);
@@ -180,7 +159,7 @@ bool Machine::Step() {
   if (z80ex_doing_halt(cpu_)) {
     if (!iff1 || !interrupts_.TimerEnabled())
       return Stop(EndReason::Error,
-                  "HALT at " + Hex4(pc) + " with no interrupt to wake it: the calculator hangs");
+                  "HALT at " + Hex(pc, 4) + " with no interrupt to wake it: the calculator hangs");
     if (!interrupts_.Pending() && interrupts_.NextTick() > now_) {
       // Nothing happens until the timer ticks.
       now_ = std::min(interrupts_.NextTick(), maxTicks_);
@@ -266,7 +245,7 @@ ExitState Machine::CollectExitState() const {
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
       if (lcd_.VisibleDark(x, y)) {
-        s.screen[y * 12 + x / 8] |= 0x80 >> (x % 8);
+        s.screen[y * (kScreenWidth / 8) + x / 8] |= 0x80 >> (x % 8);
         s.screenClear = false;
       }
   s.spBalanced = s.sp == kInitialSP;
@@ -296,7 +275,6 @@ void Machine::MemWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* 
 
 Z80EX_BYTE Machine::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
   Machine& m = *static_cast<Machine*>(self);
-  const bool plus = m.spec_.banked;
   const std::uint8_t p = port & 0xFF;
   if (p >= 0x10 && p <= 0x13) m.LcdWaitStates();
   if (CrystalTimers::IsTimerPort(p))
@@ -306,14 +284,14 @@ Z80EX_BYTE Machine::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
     case 0x01:
       return m.keypad_.Read(m.Now());
     case 0x02:
-      return plus ? m.ReadPort02() : 0xFF;
+      return m.ReadPort02();
     case 0x03:
       return m.interrupts_.ReadPort03();
     case 0x04:
       return m.interrupts_.ReadPort04();
     case 0x06:
     case 0x07:
-      return plus ? m.memory_.BankPort(port & 0xFF) : 0xFF;
+      return m.memory_.ReadBankPort(p);
     case 0x10:
       return m.lcd_.ReadStatus(m.Now());
     case 0x11:

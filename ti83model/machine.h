@@ -30,9 +30,10 @@ class Machine {
   static constexpr std::uint64_t kTicksPerFastTState = 2;
   static constexpr double kTickHz = kClockHz * kTicksPerUnit;
 
-  // Builds the calculator as the OS leaves it just after its CALL of the
-  // program at the machine's userMem.
-  Machine(const std::vector<std::uint8_t>& program, const RunOptions& options);
+  // Builds the calculator of the row as the OS leaves it just after its CALL
+  // of the program at the row's userMem; options.model is not read.
+  Machine(const std::vector<std::uint8_t>& program, const MachineSpec& spec,
+          const RunOptions& options);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

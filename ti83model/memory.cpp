@@ -13,7 +13,7 @@ void Memory::Reset(const MachineSpec& spec) {
   port07_ = spec.port07;
   slots_[0] = {false, 0};
   slots_[3] = {true, 0};
-  if (spec.banked) {
+  if (spec.bankPorts) {
     MapBanks();
   } else {
     slots_[1] = {false, 1};
@@ -32,7 +32,7 @@ void Memory::MapBanks() {
 }
 
 void Memory::WriteBankPort(int port, std::uint8_t value) {
-  if (!spec_.banked) return;
+  if (!spec_.bankPorts) return;
   const std::uint8_t kept = spec_.ramPageBit | spec_.ramPageMask | spec_.flashPageMask;
   (port == 6 ? port06_ : port07_) = value & kept;
   MapBanks();

@@ -42,6 +42,8 @@ class Memory {
   // Ports 06h (bank A, 4000-7FFF) and 07h (bank B, 8000-BFFF) of the Plus family.
   void WriteBankPort(int port, std::uint8_t value);
   std::uint8_t BankPort(int port) const { return port == 6 ? port06_ : port07_; }
+  // What the CPU reads there: FFh on a machine without the ports.
+  std::uint8_t ReadBankPort(int port) const { return spec_.bankPorts ? BankPort(port) : 0xFF; }
 
   // Whether the CPU sees RAM at an address.
   bool IsRam(std::uint16_t address) const { return slots_[address >> 14].ram; }

@@ -5,6 +5,15 @@
 namespace ti83 {
 namespace {
 
+// TI-83 ROM calls (ti83asm.inc); on the Plus family the OS is reached by
+// RST 28h (B_CALL).
+constexpr RomCall kTi83RomCalls[] = {
+    {0x4755, "_ClrLCDFull"},  {0x475D, "_ClrScrnFull"}, {0x4765, "_ClrTxtShd"},
+    {0x4775, "_HomeUp"},      {0x4014, "_GetCSC"},      {0x4B9C, "_GrBufCpy"},
+    {0x4795, "_runIndicOff"}, {0x4791, "_runIndicOn"},  {0x4066, "_lcd_busy"},
+};
+constexpr RomCall kPlusRomCalls[] = {{0x0028, "B_CALL"}};
+
 constexpr MachineSpec kMachines[] = {
     {
         .model = Model::TI83,
@@ -13,7 +22,7 @@ constexpr MachineSpec kMachines[] = {
         .form = ProgramForm::HexSend9,
         .userMem = 0x9327,  // ti83asm.inc
         .flagsIY = 0x8567,
-        .banked = false,
+        .bankPorts = false,
         .ramPageBit = 0,
         .ramPageMask = 0,
         .flashPageMask = 0,
@@ -21,7 +30,7 @@ constexpr MachineSpec kMachines[] = {
         .port06 = 0,
         .port07 = 0,
         .noCodeAboveC000 = false,
-        .port02 = 0xFF,  // the ROM page port there; our programs never read it
+        .port02 = 0xFF,  // the ROM page port there, read as FFh; our programs never read it
         .speedPort = false,
         .lcdBusyFlag = true,  // the original driver's busy flag works
         .lcdBusyQuick = false,
@@ -32,6 +41,7 @@ constexpr MachineSpec kMachines[] = {
         .lcdDelayPorts = false,
         .lcdDelay = {},
         .crystalTimers = false,
+        .romCalls = kTi83RomCalls,
         // plotSScreen, saveSScreen, statVars, textShadow (ti83asm.inc)
         .scratch = {{0x8E29, 768}, {0x8265, 768}, {0x858F, 531}, {0x80C9, 128}, {}},
         .scratchCount = 4,
@@ -43,7 +53,7 @@ constexpr MachineSpec kMachines[] = {
         .form = ProgramForm::AsmCompiled,
         .userMem = 0x9D95,  // developer guide; a program loader at 9D95h (pastebin, WikiTI)
         .flagsIY = 0x89F0,  // developer guide; ti83plus.inc "flags"
-        .banked = true,
+        .bankPorts = true,
         // 83Plus:Ports:06/07 on the basic 83+: bit 6 selects RAM, bit 0 one of
         // the two RAM pages, bits 0-4 one of 32 flash pages.
         .ramPageBit = 0x40,
@@ -65,6 +75,7 @@ constexpr MachineSpec kMachines[] = {
         .lcdDelayPorts = false,
         .lcdDelay = {},
         .crystalTimers = false,
+        .romCalls = kPlusRomCalls,
         // saveSScreen, plotSScreen, appBackUpScreen (ti83plus.inc)
         .scratch = {{0x86EC, 768}, {0x9340, 768}, {0x9872, 768}, {}, {}},
         .scratchCount = 3,
@@ -76,7 +87,7 @@ constexpr MachineSpec kMachines[] = {
         .form = ProgramForm::AsmCompiled,
         .userMem = 0x9D95,
         .flagsIY = 0x89F0,
-        .banked = true,
+        .bankPorts = true,
         // 83Plus:Ports:06/07 on the SE and 84+: bit 7 selects RAM, bits 0-2 one
         // of 8 RAM pages, bits 0-5 one of 64 flash pages (1 MB).
         .ramPageBit = 0x80,
@@ -101,6 +112,7 @@ constexpr MachineSpec kMachines[] = {
         .lcdDelayPorts = true,
         .lcdDelay = {0x14, 0x27, 0x2F, 0x3B},
         .crystalTimers = true,
+        .romCalls = kPlusRomCalls,
         .scratch = {{0x86EC, 768}, {0x9340, 768}, {0x9872, 768}, {}, {}},
         .scratchCount = 3,
     },
@@ -125,6 +137,12 @@ std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor) {
     ports[i] = waits << 2 | (spec.lcdDelay[i] & 0x03);
   }
   return ports;
+}
+
+const MachineSpec& FirstMachine(ProgramForm form) {
+  for (const MachineSpec& spec : kMachines)
+    if (spec.form == form) return spec;
+  return kMachines[0];
 }
 
 const MachineSpec* SpecFromId(const std::string& id) {

@@ -16,12 +16,25 @@
 
 namespace ti83 {
 
+// The key of each row below; nothing outside the table tests it.
 enum class Model { TI83, TI83Plus, TI84Plus };
+
+// The screen every member shows. The machine model keeps its own copy of the
+// size, apart from calcfile's, on purpose: it checks what calcfile writes.
+inline constexpr int kScreenWidth = 96;
+inline constexpr int kScreenHeight = 64;
+inline constexpr int kScreenBytes = kScreenWidth / 8 * kScreenHeight;  // 12 bytes a row
 
 // How the OS runs a program sent from a computer.
 enum class ProgramForm {
   HexSend9,     // TI-83: hexadecimal text decoded by `Send(9prgm`
   AsmCompiled,  // TI-83 Plus family: BB 6D, then machine code run by `Asm(prgm`
+};
+
+// An OS entry a program might call, named in the error when one does.
+struct RomCall {
+  std::uint16_t address;
+  const char* name;
 };
 
 // A stretch of memory a program may write while it runs.
@@ -43,7 +56,7 @@ struct MachineSpec {
   // Memory map. On the TI-83 0000-7FFF is ROM and 8000-FFFF RAM; on the Plus
   // family 0000-3FFF is flash page 0, 4000-7FFF the page of port 06, 8000-BFFF
   // the page of port 07, C000-FFFF RAM page 0.
-  bool banked;
+  bool bankPorts;              // ports 06h/07h choose the pages at 4000h and 8000h
   std::uint8_t ramPageBit;     // the bit of ports 06/07 that selects RAM
   std::uint8_t ramPageMask;    // bits that choose the RAM page
   std::uint8_t flashPageMask;  // bits that choose the flash page
@@ -53,7 +66,7 @@ struct MachineSpec {
   bool noCodeAboveC000;  // the hardware stops code running at C000h-FFFFh
 
   // Ports.
-  std::uint8_t port02;      // status read (bit 1, LCD ready, is added live)
+  std::uint8_t port02;      // status read; bit 1 (LCD ready) is added live, so FFh reads FFh
   bool speedPort;           // port 20h: 0 = 6 MHz, 1-3 = 15 MHz
   bool lcdBusyFlag;         // port 10h bit 7 tells when the driver is busy
   bool lcdBusyQuick;        // OS entry 000Bh (LCD_BUSY_QUICK) exists
@@ -73,6 +86,9 @@ struct MachineSpec {
   // crystal (WikiTI "83Plus:Ports:30"; M. Vincent, "rtc.txt").
   bool crystalTimers;
 
+  // The OS entries known by name.
+  std::span<const RomCall> romCalls;
+
   // Scratch RAM the OS lets a program use while it runs.
   MemoryRange scratch[5];
   std::size_t scratchCount;
@@ -82,6 +98,9 @@ struct MachineSpec {
 std::span<const MachineSpec> Machines();
 // The row of a machine.
 const MachineSpec& Spec(Model model);
+// The first row that runs programs of a form: the one a file of that form
+// runs on unless another is asked for.
+const MachineSpec& FirstMachine(ProgramForm form);
 // The row whose id is given ("ti83", "ti83plus", "ti84plus"); nullptr if unknown.
 const MachineSpec* SpecFromId(const std::string& id);
 // Ports 29h-2Ch with the wait-state bits (2-7) of the OS's values times

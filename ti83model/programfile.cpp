@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <iterator>
 
+#include "ti83model/asmloader.h"
+#include "ti83model/hexloader.h"
+#include "ti83model/messages.h"
+
 namespace ti83 {
 namespace {
 
@@ -12,22 +16,39 @@ namespace {
 // The .8xp entry (header length 13, version and flag bytes after the name) is
 // as the "TI-83+ Link Protocol Guide v1.1 - File formats" describes it; the
 // .83p one as in ticalc.org's "83P file format".
+// The extension, the machines that run the form and its decoding stand
+// beside them, for messages and for loading.
 struct Layout {
   ProgramForm form;
   const char* calculator;
   std::uint8_t signature[11];
   unsigned headerLength;  // 11 on the TI-83, 13 on the TI-83 Plus family
+  const char* extension;
+  const char* machines;
+  bool (*decode)(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>*, std::string*);
 };
 constexpr Layout kLayouts[] = {
     {ProgramForm::HexSend9,
      "TI-83",
      {'*', '*', 'T', 'I', '8', '3', '*', '*', 0x1A, 0x0A, 0x00},
-     11},
+     11,
+     ".83p",
+     "the TI-83",
+     DecodeHexProgram},
     {ProgramForm::AsmCompiled,
      "TI-83 Plus",
      {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A, 0x00},
-     13},
+     13,
+     ".8xp",
+     "the TI-83 Plus family",
+     DecodeAsmProgram},
 };
+
+const Layout& LayoutOf(ProgramForm form) {
+  for (const Layout& l : kLayouts)
+    if (l.form == form) return l;
+  return kLayouts[0];
+}
 constexpr std::size_t kDataSectionLengthAt = 0x35;  // file size - 57
 constexpr std::size_t kEntryAt = 0x37;              // also the first checksummed byte
 constexpr std::size_t kHeaderBytes = 57;            // header, data-section length, checksum
@@ -37,23 +58,25 @@ unsigned Word(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8);
 }
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-  return text;
-}
-
 bool IsNameChar(std::uint8_t c, bool first) {
   if ((c >= 'A' && c <= 'Z') || c == kTheta) return true;
   return !first && c >= '0' && c <= '9';
 }
 
 }  // namespace
+
+const char* FormExtension(ProgramForm form) {
+  return LayoutOf(form).extension;
+}
+
+const char* FormMachines(ProgramForm form) {
+  return LayoutOf(form).machines;
+}
+
+bool DecodeProgram(ProgramForm form, const std::vector<std::uint8_t>& tokens,
+                   std::vector<std::uint8_t>* code, std::string* error) {
+  return LayoutOf(form).decode(tokens, code, error);
+}
 
 bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
                       std::string* error) {

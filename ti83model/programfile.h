@@ -25,6 +25,16 @@ struct ProgramVariable {
 // 65535 bytes of data and the 2-byte checksum.
 inline constexpr std::size_t kMaxProgramFileBytes = 55 + 0xFFFF + 2;
 
+// A form's file extension (".83p", ".8xp") and the machines that run it
+// ("the TI-83", "the TI-83 Plus family"), for messages.
+const char* FormExtension(ProgramForm form);
+const char* FormMachines(ProgramForm form);
+
+// Takes the machine code from a program's bytes as the OS does for the form:
+// DecodeHexProgram or DecodeAsmProgram.
+bool DecodeProgram(ProgramForm form, const std::vector<std::uint8_t>& tokens,
+                   std::vector<std::uint8_t>* code, std::string* error);
+
 // Checks the file layout: signature ("**TI83**" or "**TI83F*", then 1A 0A
 // 00), the length fields against the file size, the entry header length (11
 // or 13), a program type, a valid name, the .8xp version and flag bytes, and

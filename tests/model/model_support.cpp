@@ -104,4 +104,10 @@ std::vector<std::uint8_t> AsmCompiled(const std::vector<std::uint8_t>& code) {
   return bytes;
 }
 
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& line : lines)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace ti83::testing

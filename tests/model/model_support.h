@@ -34,4 +34,7 @@ std::vector<std::uint8_t> AsmCompiled(const std::vector<std::uint8_t>& code);
 // Recomputes the checksum after a test changed the file.
 void FixChecksum(std::vector<std::uint8_t>& file);
 
+// Whether one of the lines (a run's exit-state problems) holds the part.
+bool Contains(const std::vector<std::string>& lines, const std::string& part);
+
 }  // namespace ti83::testing

@@ -39,12 +39,6 @@ RunResult RunPlus(const std::string& program, Model model, int cpuSpeed = 0,
   return calc.Run(options);
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& line : lines)
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
-
 // ---- The .8xp file and the Asm( loader ------------------------------------------------
 
 struct PlusFileCase {
@@ -196,7 +190,7 @@ TEST_P(PlusRun, EndsAsExpected) {
     if (c.problem == nullptr) {
       EXPECT_TRUE(problems.empty()) << what << ": " << (problems.empty() ? "" : problems[0]);
     } else {
-      EXPECT_TRUE(Contains(problems, c.problem)) << what;
+      EXPECT_TRUE(testing::Contains(problems, c.problem)) << what;
     }
   }
   EXPECT_EQ(r.strayWriteCount, c.strays) << what;

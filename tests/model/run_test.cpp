@@ -23,12 +23,6 @@ RunResult RunProgram(const std::string& name, RunOptions options = {}) {
   return calc.Run(options);
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& line : lines)
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
-
 // ---- Endings ------------------------------------------------------------------------
 
 struct EndingCase {
@@ -53,7 +47,7 @@ TEST_P(Ending, IsReportedWithTheStateLeftBehind) {
   if (c.problem == nullptr) {
     EXPECT_TRUE(problems.empty()) << c.program << ": " << (problems.empty() ? "" : problems[0]);
   } else {
-    EXPECT_TRUE(Contains(problems, c.problem)) << c.program;
+    EXPECT_TRUE(testing::Contains(problems, c.problem)) << c.program;
   }
   EXPECT_EQ(r.strayWriteCount, c.strays) << c.program;
   EXPECT_EQ(r.lcdViolations, c.lcdViolations) << c.program;

@@ -1,98 +1,142 @@
-// The calculator program end to end: the built "config.dat", patched the way a
-// save patches it, runs on the TI-83 machine model. Shows grey by plane
-// timing, ends after the time or on the chosen key, and leaves the calculator
-// sound.
+// The calculator programs end to end, one table over the machines: the built
+// template of each calculator, patched the way a save patches it, runs on the
+// machine model as a TI-83, a TI-83 Plus, and a TI-84 Plus started at 6 or
+// 15 MHz with the LCD's wait states (ports 29h-2Ch) off, at the OS's values
+// and doubled. Shows grey by plane timing, ends after the time or on the
+// chosen key, and leaves the calculator sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "calcfile/calcfile.h"
-#include "tests/program/dark_fraction.h"
+#include "tests/program/program_runs.h"
 #include "ti83model/calculator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using programtest::KeyEnding;
+using programtest::MachineSetup;
+using programtest::TimeEnding;
 using ti83::EndReason;
 using ti83::Key;
 using ti83::KeyPress;
+using ti83::Model;
 using ti83::RunOptions;
 using ti83::RunResult;
 
-constexpr std::uint64_t kSecond = 6'000'000;       // T-states at 6 MHz
-constexpr std::uint64_t kMaxPlanePeriod = 55'000;  // T-states a plane is shown, at most
-constexpr std::uint64_t kGreyCycle = 4 * kMaxPlanePeriod;
-// The spacing the viewer keeps between LCD accesses: 9 T-states (15%) beyond
-// the driver's 60, for units whose RC clock runs fast.
-constexpr int kLcdGap = 69;
+constexpr std::uint64_t kSecond = 6'000'000;  // T-states at 6 MHz
 constexpr std::uint32_t kSeed = 1234;
 
-// Levels: five vertical bands of levels 0..4 over the top 40 rows, and a
-// checkerboard of levels 1 and 3 below.
-void BandsAndCheckerboard(calcfile::LevelGrid& levels) {
+// A machine the program runs on, and what it must manage there.
+struct Machine {
+  const char* name;
+  MachineSetup setup;
+  // The driver's minimum gap the program must keep, wall T-states at 6 MHz:
+  // a margin over its 60 (10 us).
+  int lcdGap;
+  std::uint64_t maxPlanePeriod;  // T-states a plane is shown, at most
+};
+
+void PrintTo(const Machine& m, std::ostream* os) {
+  *os << m.name;
+}
+
+// The TI-83's viewer keeps 9 T-states (15%) beyond the driver's 60, for
+// units whose RC clock runs fast, and shows a plane in 55,000 T-states; the
+// Plus family's goal is 25 grey cycles a second, a plane in 60,000.
+const Machine kMachines[] = {
+    {"TI83", {&calcfile::kTi83, Model::TI83, 0, 0}, 69, 55'000},
+    {"TI83Plus", {&calcfile::kTi83Plus, Model::TI83Plus, 0, 1}, 66, 60'000},
+    {"TI84Plus6MHzNoWaits", {&calcfile::kTi83Plus, Model::TI84Plus, 0, 0}, 66, 60'000},
+    {"TI84Plus6MHz", {&calcfile::kTi83Plus, Model::TI84Plus, 0, 1}, 66, 60'000},
+    {"TI84Plus6MHzDoubleWaits", {&calcfile::kTi83Plus, Model::TI84Plus, 0, 2}, 66, 60'000},
+    {"TI84Plus15MHz", {&calcfile::kTi83Plus, Model::TI84Plus, 1, 1}, 66, 60'000},
+    {"TI84Plus15MHzDoubleWaits", {&calcfile::kTi83Plus, Model::TI84Plus, 1, 2}, 66, 60'000},
+};
+
+const Machine& MachineNamed(const char* name) {
+  for (const Machine& m : kMachines)
+    if (std::string(m.name) == name) return m;
+  ADD_FAILURE() << "no machine " << name;
+  return kMachines[0];
+}
+
+std::string MachineName(const ::testing::TestParamInfo<Machine>& info) {
+  return info.param.name;
+}
+
+// Fails the test for every pixel whose dark fraction lies more than 0.02 from
+// level / 4, naming the first ten.
+void ExpectDarkForEachLevel(const RunResult& r, const calcfile::LevelGrid& levels) {
+  int wrong = 0;
   for (int y = 0; y < calcfile::kScreenHeight; ++y)
-    for (int x = 0; x < calcfile::kScreenWidth; ++x)
-      levels[y][x] = static_cast<std::uint8_t>(y < 40 ? x * 5 / calcfile::kScreenWidth
-                                                      : ((x + y) % 2 == 0 ? 1 : 3));
+    for (int x = 0; x < calcfile::kScreenWidth; ++x) {
+      const double expected = levels[y][x] / 4.0;
+      const double shown = r.DarkFraction(x, y);
+      if (std::abs(shown - expected) > 0.02 && ++wrong <= 10)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") level " << int{levels[y][x]} << " dark "
+                      << shown;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
-calcfile::ProgramSettings TimeEnding(int seconds) {
-  calcfile::ProgramSettings s;
-  s.name = "GREY";
-  s.endByTime = true;
-  s.seconds = seconds;
-  return s;
-}
-
-calcfile::ProgramSettings KeyEnding(bool enter) {
-  calcfile::ProgramSettings s;
-  s.name = "GREY";
-  s.endByTime = false;
-  s.keyEnter = enter;
-  return s;
-}
-
-// The built template, saved with settings, as the model loads it.
-class ProgramRun : public ::testing::Test {
+// The built template of the machine's calculator, saved with settings, as
+// the model loads it.
+class ProgramRun {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, tpl_))
-        << QUORVANE_CONFIG_DAT;
-    BandsAndCheckerboard(levels_);
+  void Start(const Machine& machine) {
+    machine_ = &machine;
+    const calcfile::Calculator& calculator = *machine.setup.calculator;
+    ASSERT_TRUE(calcfile::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl_))
+        << programtest::TemplatePath(calculator);
+    programtest::BandsAndCheckerboard(levels_);
   }
 
-  // Patches the template like a save (in place, like the tool does) and loads
-  // the result into the model.
   void Save(const calcfile::ProgramSettings& settings) {
-    calcfile::PlaneSet planes;
-    calcfile::FillProgram(levels_, kSeed, settings, tpl_, planes);
-    const std::vector<std::uint8_t> file(tpl_.bytes, tpl_.bytes + calcfile::kTi83.fileSize);
     std::string error;
-    ASSERT_TRUE(calc_.LoadProgramFile(file, &error)) << error;
+    ASSERT_TRUE(programtest::SaveAndLoad(levels_, kSeed, settings, tpl_, calc_, &error)) << error;
   }
 
-  RunResult Run(std::uint64_t maxTStates, std::vector<KeyPress> keys = {}) {
-    RunOptions options;
-    options.maxTStates = maxTStates;
-    options.lcdMinGap = kLcdGap;
+  RunOptions Options(std::uint64_t maxTStates, std::vector<KeyPress> keys = {}) const {
+    RunOptions options = programtest::MachineOptions(machine_->setup, maxTStates);
+    options.lcdMinGap = machine_->lcdGap;
     options.keys = std::move(keys);
-    return calc_.Run(options);
+    return options;
   }
 
-  // What every run must leave: no LCD, keypad or memory faults, and a sound
-  // calculator when it returned.
-  static void ExpectClean(const RunResult& r) {
+  RunResult RunFor(std::uint64_t maxTStates, std::vector<KeyPress> keys = {}) {
+    return calc_.Run(Options(maxTStates, std::move(keys)));
+  }
+
+  std::uint64_t MaxPlanePeriod() const { return machine_->maxPlanePeriod; }
+  std::uint64_t GreyCycle() const { return 4 * MaxPlanePeriod(); }
+
+  // Planes shown for equal times, each fast enough.
+  void ExpectEvenPlanes(const ti83::PeriodStats& periods) const {
+    EXPECT_LE(periods.max, MaxPlanePeriod());
+    EXPECT_EQ(periods.max, periods.min) << "planes shown for unequal times";
+  }
+
+  // What every run must leave: no LCD, keypad or memory faults, no writes to
+  // ports the machine lacks, no status reads where the driver has no working
+  // busy flag, and a sound calculator when it returned.
+  void ExpectClean(const RunResult& r) const {
     EXPECT_EQ(r.lcdViolations, 0);
     EXPECT_EQ(r.lcdForbiddenCommands, 0);
+    if (!ti83::Spec(machine_->setup.model).lcdBusyFlag) {
+      EXPECT_EQ(r.lcdStatusReads, 0);
+    }
+    EXPECT_EQ(r.absentPortWrites, 0);
     EXPECT_EQ(r.keypadEarlyReads, 0);
     EXPECT_EQ(r.strayWriteCount, 0)
         << "first at " << (r.strayWrites.empty() ? 0 : r.strayWrites[0].address);
@@ -101,84 +145,135 @@ class ProgramRun : public ::testing::Test {
     }
   }
 
+  // A run that a key press ended: the picture stops (the screen is cleared)
+  // within one grey cycle of the press, and the program returns as soon as
+  // the key is let go, so the OS does not see the key as a new press.
+  void ExpectEndedByKey(const RunResult& r, std::uint64_t pressAt, std::uint64_t releaseAt) const {
+    constexpr std::uint64_t kReleaseLatency = 1000;  // T-states from letting go to the return
+    ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
+    ASSERT_FALSE(r.planeStarts.empty());
+    EXPECT_GE(r.planeStarts.back(), pressAt);
+    EXPECT_LE(r.planeStarts.back() - pressAt, GreyCycle()) << "the picture went on after the press";
+    // The screen is cleared (one pass, shorter than a plane period) before the
+    // program looks for the release.
+    const std::uint64_t cleared = r.planeStarts.back() + MaxPlanePeriod();
+    EXPECT_GE(r.endTState, releaseAt);
+    EXPECT_LE(r.endTState, std::max(releaseAt, cleared) + kReleaseLatency);
+  }
+
+  const Machine* machine_ = nullptr;
   calcfile::ProgramTemplate tpl_;
   calcfile::LevelGrid levels_{};
   ti83::Calculator calc_;
 };
 
-// ---- The template -------------------------------------------------------------------
+class OnEachMachine : public ProgramRun, public ::testing::TestWithParam<Machine> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+};
 
-TEST_F(ProgramRun, TemplateIsAProgramFileWithDefaultsAndAClearKeyFlag) {
-  std::ifstream in(QUORVANE_CONFIG_DAT, std::ios::binary);
+// ---- The template ----------------------------------------------------------------------
+
+class Template : public ::testing::TestWithParam<const calcfile::Calculator*> {};
+
+TEST_P(Template, IsAProgramFileWithDefaultsAndAClearKeyFlag) {
+  const calcfile::Calculator& c = *GetParam();
+  std::ifstream in(programtest::TemplatePath(c), std::ios::binary);
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
-  ASSERT_EQ(file.size(), calcfile::kTi83.fileSize);
-  EXPECT_EQ(calcfile::ComputeChecksum(calcfile::kTi83, file.data()), file[6571] | file[6572] << 8);
-  EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 68), "ZPICTURE");
-  EXPECT_EQ(std::string(file.begin() + 6555, file.begin() + 6560), "100C8");
-  EXPECT_NE(file[calcfile::kTi83.keyFlagOffset], '1');
+  ASSERT_EQ(file.size(), c.fileSize);
+  EXPECT_EQ(calcfile::ComputeChecksum(c, file.data()),
+            file[c.checksumOffset()] | file[c.checksumOffset() + 1] << 8);
+  EXPECT_EQ(std::string(file.begin() + calcfile::kNameOffset,
+                        file.begin() + calcfile::kNameOffset + calcfile::kMaxNameLength),
+            calcfile::kDefaultName);
+  // The template's key flag is Clear's: a save with Enter writes another.
+  calcfile::ProgramTemplate tpl;
+  ASSERT_TRUE(calcfile::LoadTemplateBytes(c, file.data(), file.size(), tpl));
+  calcfile::WriteKeyEnding(true, tpl);
+  EXPECT_NE(file[c.keyFlagOffset], tpl.bytes[c.keyFlagOffset]);
 
+  ti83::Calculator calc;
   std::string error;
-  ASSERT_TRUE(calc_.LoadProgramFile(file, &error)) << error;
-  // 168 bytes of code, four planes, and the five bytes of settings.
-  EXPECT_EQ(calc_.Program().size(), 168u + 4 * 768 + 5);
+  ASSERT_TRUE(calc.LoadProgramFile(file, &error)) << error;
+  // The code, the four planes and the settings, up to the key flag.
+  EXPECT_EQ(calc.Program().size(),
+            (c.keyFlagOffset + c.bytesPerValue() - c.codeOffset()) / c.bytesPerValue());
 }
 
-TEST_F(ProgramRun, UnsavedTemplateShowsABlankScreenForTenSeconds) {
+INSTANTIATE_TEST_SUITE_P(Calculators, Template, ::testing::ValuesIn(calcfile::kCalculators),
+                         [](const ::testing::TestParamInfo<const calcfile::Calculator*>& info) {
+                           return std::string(info.param->id);
+                         });
+
+TEST_P(OnEachMachine, UnsavedTemplateShowsABlankScreenForTenSeconds) {
   std::string error;
-  ASSERT_TRUE(calc_.LoadProgramPath(QUORVANE_CONFIG_DAT, &error)) << error;
-  const RunResult r = Run(11 * kSecond);
+  ASSERT_TRUE(
+      calc_.LoadProgramPath(programtest::TemplatePath(*GetParam().setup.calculator), &error))
+      << error;
+  const RunResult r = RunFor(11 * kSecond);
   ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
   EXPECT_NEAR(static_cast<double>(r.endTState), 10.0 * kSecond, 0.01 * 10 * kSecond);
   ExpectClean(r);
 }
 
-// ---- Grey levels and plane timing ------------------------------------------------------
+// ---- Grey levels and plane timing --------------------------------------------------------
 
-TEST_F(ProgramRun, EveryPixelIsDarkForItsLevelsShareOfTheTime) {
+TEST_P(OnEachMachine, EveryPixelIsDarkForItsLevelsShareOfTheTime) {
   Save(KeyEnding(false));
-  RunOptions options;
-  options.lcdMinGap = kLcdGap;
+  RunOptions options = Options(0);
   options.windowStart = kSecond / 10;  // past the first grey cycles
   options.windowEnd = options.windowStart + 2 * kSecond;
   options.maxTStates = options.windowEnd;
   const RunResult r = calc_.Run(options);
   ASSERT_EQ(r.reason, EndReason::TimedOut) << "a key-ending program ended by itself";
   ExpectClean(r);
-
-  programtest::ExpectDarkForEachLevel(r, levels_);
+  ExpectDarkForEachLevel(r, levels_);
 }
 
-TEST_F(ProgramRun, PlanesFollowEachOtherEvenlyAndFastEnough) {
+TEST_P(OnEachMachine, PlanesFollowEachOtherEvenlyAndFastEnough) {
   Save(KeyEnding(true));
-  const RunResult r = Run(kSecond / 2);
+  const RunResult r = RunFor(kSecond / 2);
   ExpectClean(r);
   const ti83::PeriodStats periods = ti83::IntervalStats(r.planeStarts);
   ASSERT_GE(periods.count, 8u);
-  EXPECT_LE(periods.max, kMaxPlanePeriod);
-  EXPECT_LE(periods.max - periods.min, periods.min / 100) << "planes shown for unequal times";
-  std::printf("plane period %llu..%llu T-states\n", static_cast<unsigned long long>(periods.min),
-              static_cast<unsigned long long>(periods.max));
+  ExpectEvenPlanes(periods);
+  // Whatever the wait states, the gap is the driver's and its margin.
+  EXPECT_GE(r.lcdTightestGap, static_cast<std::uint64_t>(GetParam().lcdGap));
 }
 
-// The LCD margin: every access comes 69 T-states after the one before, so a
-// driver needing up to 69 T-states at the nominal clock (a unit running up to
-// 15% fast) is served in time, and one needing 70 is not.
-class LcdMargin : public ProgramRun, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+// The LCD margin: the TI-83's viewer spaces every access 69 T-states after the
+// one before, so a driver needing up to 69 T-states at the nominal clock (a
+// unit running up to 15% fast) is served in time, and one needing 70 is not.
+struct MarginCase {
+  const char* machine;
+  int gap;
+  bool served;
+};
+
+void PrintTo(const MarginCase& c, std::ostream* os) {
+  *os << c.machine << " " << c.gap;
+}
+
+class LcdMargin : public ProgramRun, public ::testing::TestWithParam<MarginCase> {};
 
 TEST_P(LcdMargin, CoversUnitsUpToFifteenPercentFast) {
-  const auto [gap, served] = GetParam();
+  const MarginCase& c = GetParam();
+  Start(MachineNamed(c.machine));
   Save(KeyEnding(true));
-  RunOptions options;
-  options.lcdMinGap = gap;
-  options.maxTStates = kSecond / 10;
+  RunOptions options = Options(kSecond / 10);
+  options.lcdMinGap = c.gap;
   const RunResult r = calc_.Run(options);
-  EXPECT_EQ(r.lcdViolations == 0, served) << gap << " T-states: " << r.lcdViolations;
+  EXPECT_EQ(r.lcdViolations == 0, c.served) << c.gap << " T-states: " << r.lcdViolations;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LcdMargin,
-                         ::testing::Values(std::make_pair(60, true), std::make_pair(66, true),
-                                           std::make_pair(69, true), std::make_pair(70, false)));
+INSTANTIATE_TEST_SUITE_P(
+    Table, LcdMargin,
+    ::testing::Values(MarginCase{"TI83", 60, true}, MarginCase{"TI83", 66, true},
+                      MarginCase{"TI83", 69, true}, MarginCase{"TI83", 70, false}),
+    [](const ::testing::TestParamInfo<MarginCase>& info) {
+      return std::string(info.param.machine) + "_" + std::to_string(info.param.gap);
+    });
 
 // ---- Time endings ----------------------------------------------------------------------
 
@@ -187,14 +282,13 @@ struct TimeCase {
   const char* keyHeld;  // a key held all along, which a timed program ignores
 };
 
-void PrintTo(const TimeCase& c, std::ostream* os) {
-  *os << c.seconds << " s" << (c.keyHeld ? std::string(", ") + c.keyHeld + " held" : "");
-}
+class TimeEnd : public ProgramRun, public ::testing::TestWithParam<std::tuple<Machine, TimeCase>> {
+ protected:
+  void SetUp() override { Start(std::get<0>(GetParam())); }
+};
 
-class TimeEnd : public ProgramRun, public ::testing::WithParamInterface<TimeCase> {};
-
-TEST_P(TimeEnd, ReturnsAfterTheChosenTime) {
-  const TimeCase& c = GetParam();
+TEST_P(TimeEnd, ReturnsAfterTheChosenTimeWithEvenPlanes) {
+  const TimeCase& c = std::get<1>(GetParam());
   Save(TimeEnding(c.seconds));
   std::vector<KeyPress> keys;
   if (c.keyHeld != nullptr) {
@@ -203,69 +297,55 @@ TEST_P(TimeEnd, ReturnsAfterTheChosenTime) {
     keys.push_back({key, 0, UINT64_MAX});
   }
   const std::uint64_t wanted = c.seconds * kSecond;
-  const RunResult r = Run(wanted + wanted / 50 + kGreyCycle, keys);
+  const RunResult r = RunFor(wanted + wanted / 50 + GreyCycle(), keys);
   ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
   ExpectClean(r);
   if (c.seconds == 0) {
-    EXPECT_LE(r.endTState, kGreyCycle);
-  } else {
-    EXPECT_NEAR(static_cast<double>(r.endTState), static_cast<double>(wanted), wanted / 100.0);
+    EXPECT_LE(r.endTState, 2 * MaxPlanePeriod());
+    return;
   }
-  std::printf("%d s: returned after %llu T-states (%+.3f%%)\n", c.seconds,
-              static_cast<unsigned long long>(r.endTState),
-              wanted ? 100.0 * (static_cast<double>(r.endTState) - wanted) / wanted : 0.0);
+  EXPECT_NEAR(static_cast<double>(r.endTState), static_cast<double>(wanted), wanted / 100.0);
+  // The planes of a timed program, the exit clear left out, are as even.
+  std::vector<std::uint64_t> starts = r.planeStarts;
+  ASSERT_FALSE(starts.empty());
+  starts.pop_back();
+  ExpectEvenPlanes(ti83::IntervalStats(starts));
 }
 
+constexpr TimeCase kTimeCases[] = {{0, nullptr},  {1, nullptr}, {10, nullptr},
+                                   {60, nullptr}, {1, "enter"}, {1, "clear"}};
+
 INSTANTIATE_TEST_SUITE_P(Table, TimeEnd,
-                         ::testing::Values(TimeCase{0, nullptr}, TimeCase{1, nullptr},
-                                           TimeCase{10, nullptr}, TimeCase{60, nullptr},
-                                           TimeCase{1, "enter"}, TimeCase{1, "clear"}),
-                         [](const ::testing::TestParamInfo<TimeCase>& info) {
-                           return std::to_string(info.param.seconds) + "s" +
-                                  (info.param.keyHeld ? std::string("_") + info.param.keyHeld
-                                                      : std::string());
+                         ::testing::Combine(::testing::ValuesIn(kMachines),
+                                            ::testing::ValuesIn(kTimeCases)),
+                         [](const auto& info) {
+                           const TimeCase& c = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(c.seconds) + "s" +
+                                  (c.keyHeld ? std::string("_") + c.keyHeld : std::string());
                          });
 
 // ---- Key endings -----------------------------------------------------------------------
 
 constexpr std::uint64_t kPressAt = kSecond / 2;
-constexpr std::uint64_t kHold = kSecond / 10;    // how long a key stays down
-constexpr std::uint64_t kReleaseLatency = 1000;  // T-states from letting go to the return
-
-// Checks a run that a key press ended: the picture stops (the screen is
-// cleared) within one grey cycle of the press, and the program returns as soon
-// as the key is let go, so the OS does not see the key as a new press.
-void ExpectEndedByKey(const RunResult& r, std::uint64_t pressAt, std::uint64_t releaseAt) {
-  ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
-  ASSERT_FALSE(r.planeStarts.empty());
-  EXPECT_GE(r.planeStarts.back(), pressAt);
-  EXPECT_LE(r.planeStarts.back() - pressAt, kGreyCycle) << "the picture went on after the press";
-  // The screen is cleared (one pass, shorter than a plane period) before the
-  // program looks for the release.
-  const std::uint64_t cleared = r.planeStarts.back() + kMaxPlanePeriod;
-  EXPECT_GE(r.endTState, releaseAt);
-  EXPECT_LE(r.endTState, std::max(releaseAt, cleared) + kReleaseLatency);
-}
+constexpr std::uint64_t kHold = kSecond / 10;  // how long a key stays down
 
 struct KeyCase {
   const char* name;
   bool enterChosen;
-  const char* pressed;  // held from kPressAt for kHold
+  Key pressed;  // held from kPressAt for kHold
   bool ends;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class KeyEnd : public ProgramRun, public ::testing::WithParamInterface<KeyCase> {};
+class KeyEnd : public ProgramRun, public ::testing::TestWithParam<std::tuple<Machine, KeyCase>> {
+ protected:
+  void SetUp() override { Start(std::get<0>(GetParam())); }
+};
 
 TEST_P(KeyEnd, EndsOnlyOnTheChosenKey) {
-  const KeyCase& c = GetParam();
+  const KeyCase& c = std::get<1>(GetParam());
   Save(KeyEnding(c.enterChosen));
-  Key key;
-  ASSERT_TRUE(ti83::KeyFromName(c.pressed, &key));
-  const RunResult r = Run(kPressAt + kSecond / 2, {{key, kPressAt, kPressAt + kHold}});
+  const RunResult r = RunFor(kPressAt + kSecond / 2, {{c.pressed, kPressAt, kPressAt + kHold}});
   ExpectClean(r);
   if (c.ends) {
     ExpectEndedByKey(r, kPressAt, kPressAt + kHold);
@@ -274,71 +354,76 @@ TEST_P(KeyEnd, EndsOnlyOnTheChosenKey) {
   }
 }
 
+constexpr KeyCase kKeyCases[] = {
+    {"EnterEndsEnter", true, Key::Enter, true},  {"ClearKeepsEnter", true, Key::Clear, false},
+    {"ClearEndsClear", false, Key::Clear, true}, {"EnterKeepsClear", false, Key::Enter, false},
+    {"UpKeepsEnter", true, Key::Up, false},      {"LeftKeepsClear", false, Key::Left, false},
+    {"AddKeepsEnter", true, Key::Add, false},
+};
+
 INSTANTIATE_TEST_SUITE_P(Table, KeyEnd,
-                         ::testing::Values(KeyCase{"EnterEndsEnter", true, "enter", true},
-                                           KeyCase{"ClearKeepsEnter", true, "clear", false},
-                                           KeyCase{"ClearEndsClear", false, "clear", true},
-                                           KeyCase{"EnterKeepsClear", false, "enter", false},
-                                           KeyCase{"UpKeepsEnter", true, "up", false},
-                                           KeyCase{"LeftKeepsClear", false, "left", false},
-                                           KeyCase{"AddKeepsEnter", true, "add", false}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) {
-                           return std::string(info.param.name);
+                         ::testing::Combine(::testing::ValuesIn(kMachines),
+                                            ::testing::ValuesIn(kKeyCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
                          });
 
-TEST_F(ProgramRun, AllArrowsHeldEndNeitherKeyProgram) {
+TEST_P(OnEachMachine, AllArrowsHeldEndNeitherKeyProgram) {
   for (bool enter : {true, false}) {
     Save(KeyEnding(enter));
     std::vector<KeyPress> keys;
     for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right}) keys.push_back({k, 0, UINT64_MAX});
-    const RunResult r = Run(kSecond / 2, keys);
+    const RunResult r = RunFor(kSecond / 2, keys);
     EXPECT_EQ(r.reason, EndReason::TimedOut) << (enter ? "Enter" : "Clear");
     ExpectClean(r);
   }
 }
 
-TEST_F(ProgramRun, KeyStillHeldKeepsTheScreenClearAndTheProgramWaiting) {
+TEST_P(OnEachMachine, KeyStillHeldKeepsTheScreenClearAndTheProgramWaiting) {
   Save(KeyEnding(true));
-  const RunResult r = Run(2 * kSecond, {{Key::Enter, kPressAt, UINT64_MAX}});
+  const RunResult r = RunFor(2 * kSecond, {{Key::Enter, kPressAt, UINT64_MAX}});
   EXPECT_EQ(r.reason, EndReason::TimedOut);
   EXPECT_TRUE(r.exit.screenClear);
   ASSERT_FALSE(r.planeStarts.empty());
-  EXPECT_LE(r.planeStarts.back() - kPressAt, kGreyCycle);
+  EXPECT_LE(r.planeStarts.back() - kPressAt, GreyCycle());
   ExpectClean(r);
 }
 
-TEST_F(ProgramRun, ClearSaveAfterAnEnterSaveWaitsForClear) {
+TEST_P(OnEachMachine, ClearSaveAfterAnEnterSaveWaitsForClear) {
   Save(KeyEnding(true));
   Save(KeyEnding(false));  // the same template, patched again in place
-  RunResult r = Run(kPressAt + kSecond / 2, {{Key::Enter, kPressAt, kPressAt + kHold}});
+  RunResult r = RunFor(kPressAt + kSecond / 2, {{Key::Enter, kPressAt, kPressAt + kHold}});
   EXPECT_EQ(r.reason, EndReason::TimedOut) << "Enter ended a Clear program";
-  r = Run(kPressAt + kSecond / 2, {{Key::Clear, kPressAt, kPressAt + kHold}});
+  r = RunFor(kPressAt + kSecond / 2, {{Key::Clear, kPressAt, kPressAt + kHold}});
   ExpectEndedByKey(r, kPressAt, kPressAt + kHold);
   ExpectClean(r);
 }
 
-TEST_F(ProgramRun, KeyStillDownFromTheStartDoesNotEndTheProgram) {
+TEST_P(OnEachMachine, KeyStillDownFromTheStartDoesNotEndTheProgram) {
   // Enter starts the program on the calculator and may still be down when it
   // runs: the picture waits for its release, and the next press ends it.
   Save(KeyEnding(true));
   const std::uint64_t releasedAt = kSecond / 3;
   const std::uint64_t pressAt = kSecond;
   const RunResult r =
-      Run(2 * kSecond, {{Key::Enter, 0, releasedAt}, {Key::Enter, pressAt, pressAt + kHold}});
+      RunFor(2 * kSecond, {{Key::Enter, 0, releasedAt}, {Key::Enter, pressAt, pressAt + kHold}});
   ExpectEndedByKey(r, pressAt, pressAt + kHold);
   ExpectClean(r);
   ASSERT_FALSE(r.planeStarts.empty());
   EXPECT_GE(r.planeStarts.front(), releasedAt);
-  EXPECT_LE(r.planeStarts.front() - releasedAt, kMaxPlanePeriod);
+  EXPECT_LE(r.planeStarts.front() - releasedAt, MaxPlanePeriod());
 }
 
-TEST_F(ProgramRun, ShortestPressIsStillSeen) {
+TEST_P(OnEachMachine, ShortestPressIsStillSeen) {
   // A key down for one plane period is caught by the next check at the latest.
   Save(KeyEnding(true));
-  const RunResult r = Run(kSecond, {{Key::Enter, kPressAt, kPressAt + kMaxPlanePeriod}});
-  ExpectEndedByKey(r, kPressAt, kPressAt + kMaxPlanePeriod);
+  const RunResult r = RunFor(kSecond, {{Key::Enter, kPressAt, kPressAt + MaxPlanePeriod()}});
+  ExpectEndedByKey(r, kPressAt, kPressAt + MaxPlanePeriod());
   ExpectClean(r);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, OnEachMachine, ::testing::ValuesIn(kMachines), MachineName);
 
 // ---- The packer --------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "report.h"
 #include "same_file.h"
 #include "ti83model/calculator.h"
+#include "ti83model/programfile.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ int Simulate(const sim::Options& options) {
   if (!options.calculator.empty()) ti83::ModelFromId(options.calculator, &model);
   if (ti83::Spec(model).form != calculator.Form()) {
     std::cerr << "quorvane-sim: " << options.file << ": a "
-              << (calculator.Form() == ti83::ProgramForm::HexSend9 ? ".83p" : ".8xp")
-              << " program does not run on the " << ti83::Spec(model).name << "\n";
+              << ti83::FormExtension(calculator.Form()) << " program does not run on the "
+              << ti83::Spec(model).name << "\n";
     return 2;
   }
   const ti83::RunOptions run = sim::RunSettings(options, model);

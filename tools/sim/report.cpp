@@ -96,7 +96,7 @@ bool GoalsMet(const PlaneFigures& f) {
 
 void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
                  std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
-  const ti83::MachineSpec& spec = ti83::Spec(settings.model);
+  const ti83::MachineSpec& spec = ti83::Spec(settings.model.value_or(run.exit.model));
   out << "program:       " << o.file << " (" << codeBytes << " bytes of code at "
       << Hex(spec.userMem, 4) << ")\n";
   out << "calculator:    " << spec.name
@@ -173,7 +173,7 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
       << (e.iff1 ? " EI" : " DI") << " port03=" << Hex(e.port03, 2)
       << " port04=" << Hex(e.port04, 2) << " (found " << Hex(e.port04Initial, 2)
       << ") onInterrupt=" << e.onInterruptFlag << "\n";
-  if (spec.banked)
+  if (spec.bankPorts)
     out << "               port06=" << Hex(e.port06, 2) << " (found " << Hex(e.port06Initial, 2)
         << ") port07=" << Hex(e.port07, 2) << " (found " << Hex(e.port07Initial, 2) << ")"
         << (spec.speedPort

@@ -1,0 +1,23 @@
+// What the model's messages are made of: hexadecimal figures, and a failure
+// with its reason. For the model's own source files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace ti83 {
+
+// The value as `digits` upper-case hexadecimal digits and an "h": "0Bh", "9D95h".
+inline std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
+// Sets *error (when given) to the message; returns false.
+inline bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
+
+}  // namespace ti83
