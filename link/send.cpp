@@ -64,8 +64,8 @@ void InitLibraries() {
   std::call_once(once, [] {
     if (std::getenv("QUORVANE_LINK_LOG") == nullptr) {
       for (const char* domain : {"ticables", "ticalcs", "tifiles", "ticonv"})
-        g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-                          DropLog, nullptr);
+        g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), DropLog,
+                          nullptr);
     }
     ticables_library_init();
     tifiles_library_init();
@@ -91,8 +91,7 @@ bool TiDeviceWithoutAccess() {
     const std::string device = root + entry->d_name + "/";
     if (ReadLine(device + "idVendor") != kTiVendor) continue;
     const std::string product = ReadLine(device + "idProduct");
-    if (std::find(std::begin(kTiProducts), std::end(kTiProducts), product) ==
-        std::end(kTiProducts))
+    if (std::find(std::begin(kTiProducts), std::end(kTiProducts), product) == std::end(kTiProducts))
       continue;
     const int bus = std::atoi(ReadLine(device + "busnum").c_str());
     const int number = std::atoi(ReadLine(device + "devnum").c_str());
@@ -107,7 +106,8 @@ bool TiDeviceWithoutAccess() {
 // ---- What the calculator said ------------------------------------------------
 
 // Command IDs of the link packets (TI-83 and TI-83+ Link Protocol Guides).
-constexpr std::uint8_t kCmdCts = 0x09, kCmdData = 0x15, kCmdSkip = 0x36, kCmdAck = 0x56;
+constexpr std::uint8_t kCmdCts = 0x09, kCmdData = 0x15, kCmdSkip = 0x36, kCmdAck = 0x56,
+                       kCmdEot = 0x92;
 constexpr std::uint8_t kRejectOutOfMemory = 0x03;
 
 bool CarriesData(std::uint8_t command) {
@@ -147,6 +147,8 @@ struct Transfer {
   bool clearToSend = false;  // the calculator took the header (CTS)
   bool dataSent = false;     // the program's DATA packet went out
   bool dataTaken = false;    // ... and the calculator acknowledged it
+  bool endSent = false;      // EOT went out
+  bool endTaken = false;     // ... and the calculator acknowledged it
   int rejection = -1;        // the SKIP/EXIT code, if one came
   bool cancelled = false;
   std::size_t sent = 0, total = 1;
@@ -154,7 +156,7 @@ struct Transfer {
 };
 
 // The callbacks of CalcUpdate take no argument: the transfer under way.
-Transfer* current = nullptr;
+thread_local Transfer* current = nullptr;
 
 void PollCancel() {
   if (current == nullptr || current->observer->cancelled == nullptr) return;
@@ -174,7 +176,9 @@ void Report() {
 }
 
 void NoOp() {}
-void Refresh() { PollCancel(); }
+void Refresh() {
+  PollCancel();
+}
 
 int OnCableEvent(CableHandle*, uint32_t, const CableEventData* event, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -187,10 +191,12 @@ int OnCableEvent(CableHandle*, uint32_t, const CableEventData* event, void* user
       if (command == kCmdCts) t->clearToSend = true;
       if (command == kCmdSkip) t->rejection = first;
       if (command == kCmdAck && t->dataSent) t->dataTaken = true;
+      if (command == kCmdAck && t->endSent) t->endTaken = true;
     });
   } else if (event->type == CABLE_EVENT_TYPE_AFTER_SEND && bytes != nullptr) {
     t->toCalculator.Feed(bytes, length, [t](std::uint8_t command, int) {
       if (command == kCmdData) t->dataSent = true;
+      if (command == kCmdEot) t->endSent = true;
     });
     t->sent += length;
     Report();
@@ -216,8 +222,8 @@ class TempFile {
  public:
   TempFile(const calcfile::Calculator& calculator, const std::uint8_t* bytes, std::size_t size) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
-                          "/quorvane-send-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/quorvane-send-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
     path_ = dir_ + "/program." + std::string(calculator.extension);
@@ -238,7 +244,9 @@ class TempFile {
   std::string dir_, path_;
 };
 
-Result Make(Outcome outcome, std::string message) { return {outcome, std::move(message)}; }
+Result Make(Outcome outcome, std::string message) {
+  return {outcome, std::move(message)};
+}
 
 }  // namespace
 
@@ -260,7 +268,9 @@ bool ParseCable(std::string_view text, Cable& cable, std::string& error) {
     }
     port = number[0] - '0';
   }
-  cable = Cable{std::string(kind->name), port, nullptr};
+  // A TI-84 Plus on its own USB port takes the TI-83 Plus family's program.
+  cable = Cable{std::string(kind->name), port,
+                kind->model == CABLE_USB ? &calcfile::kTi83Plus : nullptr};
   return true;
 }
 
@@ -317,7 +327,9 @@ std::string RunKeys(const calcfile::Calculator& calculator, std::string_view nam
   return (&calculator == &calcfile::kTi83 ? "Send(9prgm" : "Asm(prgm") + std::string(name);
 }
 
-int ExitStatus(Outcome outcome) { return outcome == Outcome::Sent ? 0 : 1; }
+int ExitStatus(Outcome outcome) {
+  return outcome == Outcome::Sent ? 0 : 1;
+}
 
 Result SendProgram(const Cable& cable, const std::uint8_t* bytes, std::size_t size,
                    const Observer& observer, const SendOptions& options) {
@@ -367,8 +379,8 @@ Result SendProgram(const Cable& cable, const std::uint8_t* bytes, std::size_t si
     if (TiDeviceWithoutAccess())
       result = NoCableResult(true);
     else
-      result = Make(Outcome::CableError, "The " + Describe(cable) +
-                                             " could not be opened: " + LibraryMessage(opened));
+      result = Make(Outcome::CableError,
+                    "The " + Describe(cable) + " could not be opened: " + LibraryMessage(opened));
   } else {
     CalcHandle* calc = ticalcs_handle_new(model);
     ticalcs_cable_attach(calc, handle);
@@ -381,6 +393,15 @@ Result SendProgram(const Cable& cable, const std::uint8_t* bytes, std::size_t si
     current = &transfer;
     PollCancel();
     const int error = transfer.cancelled ? -1 : ticalcs_calc_send_var(calc, MODE_NORMAL, content);
+    // The calculator acknowledges the end of the transmission too; that
+    // answer is taken before the cable closes, so that it is not left for
+    // the next user of the cable (and a calculator at the other end of the
+    // virtual cable gets to send it). Its absence changes nothing: the
+    // program had arrived.
+    if (error == 0 && transfer.endSent && !transfer.endTaken) {
+      std::uint8_t answer[4];
+      ticables_cable_recv(handle, answer, sizeof answer);
+    }
     current = nullptr;
     ticalcs_cable_detach(calc);
     ticalcs_handle_del(calc);
@@ -392,10 +413,10 @@ Result SendProgram(const Cable& cable, const std::uint8_t* bytes, std::size_t si
                                        ". To run it, type " + RunKeys(*calculator, name) +
                                        " at the home screen and press ENTER.");
     } else if (transfer.cancelled) {
-      result = Make(Outcome::Cancelled,
-                    transfer.dataTaken ? "Sending cancelled after the program had arrived; "
-                                         "it is on the calculator."
-                                       : "Sending cancelled. " + where);
+      result = Make(Outcome::Cancelled, transfer.dataTaken
+                                            ? "Sending cancelled after the program had arrived; "
+                                              "it is on the calculator."
+                                            : "Sending cancelled. " + where);
     } else if (transfer.rejection == kRejectOutOfMemory) {
       result = Make(Outcome::OutOfMemory,
                     "The calculator does not have enough free memory for " + name + " (" +

@@ -43,8 +43,17 @@ void TForm1::Save1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::WriteProgramFile() {
-  const calcfile::Calculator& target =
-      SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex());
+  const calcfile::ProgramTemplate* tpl =
+      MakeProgramFor(SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex()));
+  if (tpl == nullptr) return;
+  // Written beside the target and renamed over it, so a failed save never
+  // leaves an existing file truncated.
+  const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
+  if (!calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size()))
+    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+}
+
+const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculator& target) {
   calcfile::ProgramTemplate* tpl = &ProgramTemplate;
   if (&target == &calcfile::kTi83Plus) {
     // Read once, at the first save for the TI-83 Plus family; without it that
@@ -53,7 +62,7 @@ void TForm1::WriteProgramFile() {
       Template8xLoaded = LoadDataTemplate(target, ProgramTemplate8x);
       if (!Template8xLoaded) {
         MessageBox(Handle(), QStringLiteral("Error in data"), QString(), MB_OK);
-        return;
+        return nullptr;
       }
     }
     tpl = &ProgramTemplate8x;
@@ -82,12 +91,7 @@ void TForm1::WriteProgramFile() {
   if (!calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
                              thresholds, settings, seed, *tpl, levels, Planes)) {
     MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
-    return;
+    return nullptr;
   }
-
-  // Written beside the target and renamed over it, so a failed save never
-  // leaves an existing file truncated.
-  const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
-  if (!calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size()))
-    MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
+  return tpl;
 }

@@ -6,7 +6,8 @@
 //
 // It takes one variable and records it: PREFIX.header holds the RTS packet's
 // variable header, PREFIX.data the DATA packet's bytes, each written only
-// once its checksum was found right. Told so, it refuses the variable, runs
+// once its checksum was found right, and PREFIX.checksum that checksum as it
+// came, low byte first. Told so, it refuses the variable, runs
 // out of memory, stops answering halfway through the data, or never answers
 // the request to send at all.
 //
@@ -17,9 +18,10 @@
 #include <ticables.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -41,6 +43,7 @@ enum class Mode { Accept, Refuse, Full, Break, Slow };
 struct Packet {
   std::uint8_t machine = 0, command = 0;
   std::vector<std::uint8_t> data;
+  std::uint8_t checksum[2] = {0, 0};  // as received
   bool checksumOk = true;
 };
 
@@ -56,40 +59,58 @@ std::uint16_t Sum(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uint16_t>(sum);
 }
 
+// With FAKE_CALC_TRACE set, each packet received is told on stderr.
+void Trace(const Packet& p) {
+  static const bool on = std::getenv("FAKE_CALC_TRACE") != nullptr;
+  if (on)
+    std::fprintf(stderr, "fake calculator: got %02X %02X, %zu bytes%s\n", p.machine, p.command,
+                 p.data.size(), p.checksumOk ? "" : ", bad checksum");
+}
+
 class Link {
  public:
   Link(CableHandle* cable, std::uint8_t machine) : cable_(cable), machine_(machine) {}
 
   bool Receive(Packet& p) {
     std::uint8_t head[4];
-    if (!Read(head, 4)) return false;
+    if (!AwaitFirstByte(head[0]) || !Read(head + 1, 3)) return false;
     p.machine = head[0];
     p.command = head[1];
     const std::size_t length = head[2] | (head[3] << 8);
     p.data.clear();
     p.checksumOk = true;
-    if (!HasData(p.command)) return true;
+    if (!HasData(p.command)) {
+      Trace(p);
+      return true;
+    }
     p.data.resize(length);
-    std::uint8_t sum[2];
-    if (!Read(p.data.data(), length) || !Read(sum, 2)) return false;
-    p.checksumOk = (sum[0] | (sum[1] << 8)) == Sum(p.data);
+    if (!Read(p.data.data(), length) || !Read(p.checksum, 2)) return false;
+    p.checksumOk = (p.checksum[0] | (p.checksum[1] << 8)) == Sum(p.data);
+    Trace(p);
     return true;
   }
 
-  // Reads byte by byte, each once the cable says one is there: a read of
-  // the virtual cable before the sender has opened its end returns at once.
-  bool Read(std::uint8_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      for (int waited = 0;; ++waited) {
-        CableStatus status = STATUS_NONE;
-        if (ticables_cable_check(cable_, &status) != 0) return false;
-        if (status & STATUS_RX) break;
-        if (waited == kIdleLimitMs) return false;
-        usleep(1000);
+  // A read of the virtual cable returns at once with nothing while no sender
+  // has its end open: before it comes, and after it has gone. The first byte
+  // of a packet, a machine ID, is never FFh, so a byte still FFh after the
+  // read means nothing came. Before the first packet the fake waits for the
+  // sender; after it, nothing means the sender has gone.
+  bool AwaitFirstByte(std::uint8_t& out) {
+    for (int waited = 0; waited < kIdleLimitMs; ++waited) {
+      out = 0xFF;
+      if (ticables_cable_recv(cable_, &out, 1) != 0) return false;
+      if (out != 0xFF) {
+        started_ = true;
+        return true;
       }
-      if (ticables_cable_recv(cable_, out + i, 1) != 0) return false;
+      if (started_) return false;
+      usleep(1000);
     }
-    return true;
+    return false;
+  }
+
+  bool Read(std::uint8_t* out, std::size_t count) {
+    return count == 0 || ticables_cable_recv(cable_, out, std::uint32_t(count)) == 0;
   }
 
   bool Send(std::uint8_t command, const std::vector<std::uint8_t>& data = {}) {
@@ -107,6 +128,7 @@ class Link {
  private:
   CableHandle* cable_;
   std::uint8_t machine_;
+  bool started_ = false;
 };
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -179,8 +201,11 @@ int Run(Link& link, bool plus, Mode mode, const std::string& record) {
   const std::vector<std::uint8_t> header = p.data;
   link.Send(kAck);
   if (mode == Mode::Refuse || mode == Mode::Full) {
-    link.Send(kSkip, {mode == Mode::Full ? kOutOfMemory : kExit});
-    if (!link.Receive(p) || p.command != kAck) return 1;
+    if (!link.Send(kSkip, {mode == Mode::Full ? kOutOfMemory : kExit})) return 1;
+    // The sender acknowledges; it may close its end at once, and the
+    // virtual cable can then lose the last bytes, so what comes is not
+    // checked.
+    link.Receive(p);
     return 0;
   }
   link.Send(kCts);
@@ -200,10 +225,14 @@ int Run(Link& link, bool plus, Mode mode, const std::string& record) {
     break;
   }
   if (p.command != kData) return 1;
+  const std::vector<std::uint8_t> data = p.data;
+  const std::vector<std::uint8_t> checksum = {p.checksum[0], p.checksum[1]};
   link.Send(kAck);
   if (!link.Receive(p) || p.command != kEot) return 1;
   link.Send(kAck);
-  if (!record.empty() && !(WriteFile(record + ".header", header) && WriteFile(record + ".data", p.data)))
+  if (!record.empty() &&
+      !(WriteFile(record + ".header", header) && WriteFile(record + ".data", data) &&
+        WriteFile(record + ".checksum", checksum)))
     return 1;
   return 0;
 }
@@ -215,17 +244,26 @@ int main(int argc, char** argv) {
   int port = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i], value = argv[i + 1];
-    if (option == "--model") model = value;
-    else if (option == "--mode") modeName = value;
-    else if (option == "--port") port = std::atoi(value.c_str());
-    else if (option == "--record") record = value;
+    if (option == "--model")
+      model = value;
+    else if (option == "--mode")
+      modeName = value;
+    else if (option == "--port")
+      port = std::atoi(value.c_str());
+    else if (option == "--record")
+      record = value;
   }
   Mode mode;
-  if (modeName == "accept") mode = Mode::Accept;
-  else if (modeName == "refuse") mode = Mode::Refuse;
-  else if (modeName == "full") mode = Mode::Full;
-  else if (modeName == "break") mode = Mode::Break;
-  else if (modeName == "slow") mode = Mode::Slow;
+  if (modeName == "accept")
+    mode = Mode::Accept;
+  else if (modeName == "refuse")
+    mode = Mode::Refuse;
+  else if (modeName == "full")
+    mode = Mode::Full;
+  else if (modeName == "break")
+    mode = Mode::Break;
+  else if (modeName == "slow")
+    mode = Mode::Slow;
   else {
     std::fprintf(stderr, "fake calculator: unknown mode %s\n", modeName.c_str());
     return 2;
@@ -236,6 +274,9 @@ int main(int argc, char** argv) {
   }
   const std::uint8_t machine = model == "ti83" ? 0x83 : 0x73;
 
+  // The sender may be gone before the last ACK: that write must fail, not
+  // end the fake.
+  std::signal(SIGPIPE, SIG_IGN);
   ticables_library_init();
   CableHandle* cable = ticables_handle_new(CABLE_TIE, port == 1 ? PORT_1 : PORT_2);
   if (cable == nullptr) return 2;

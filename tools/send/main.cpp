@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     cable = found.front();
   }
 
-  const calclink::Result result = calclink::SendProgram(cable, bytes.data(), bytes.size(), {}, options);
+  const calclink::Result result =
+      calclink::SendProgram(cable, bytes.data(), bytes.size(), {}, options);
   if (result.outcome == calclink::Outcome::Sent) {
     std::printf("%s\n", result.message.c_str());
   } else {
