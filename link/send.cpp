@@ -402,6 +402,8 @@ Result SendProgram(const Cable& cable, const std::uint8_t* bytes, std::size_t si
       std::uint8_t answer[4];
       ticables_cable_recv(handle, answer, sizeof answer);
     }
+    // Cancel pressed while the last answer was awaited counts too.
+    PollCancel();
     current = nullptr;
     ticalcs_cable_detach(calc);
     ticalcs_handle_del(calc);

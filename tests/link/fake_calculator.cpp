@@ -14,7 +14,8 @@
 //   quorvane-fake-calc --model ti83|ti83plus --mode MODE --port 1|2 [--record PREFIX]
 //
 // It prints "ready" on stdout once its end of the cable is open, and exits 0
-// after a transfer that went as its mode says, 1 otherwise.
+// after a transfer that went as its mode says, 1 otherwise. Refusing, full
+// and slow, it stays until the sender has gone or it is ended.
 #include <ticables.h>
 #include <unistd.h>
 
@@ -90,13 +91,15 @@ class Link {
     return true;
   }
 
-  // A read of the virtual cable returns at once with nothing while no sender
-  // has its end open: before it comes, and after it has gone. The first byte
-  // of a packet, a machine ID, is never FFh, so a byte still FFh after the
-  // read means nothing came. Before the first packet the fake waits for the
-  // sender; after it, nothing means the sender has gone.
+  // The virtual cable's read returns at once, with nothing or with part of
+  // what was asked, when fewer bytes are there; so each byte is read once the
+  // cable says one is there. While no sender has its end open, it says so
+  // and the read gives nothing: the first byte of a packet, a machine ID, is
+  // never FFh, so a byte still FFh then means the sender has not come yet, or
+  // (after the first packet) has gone.
   bool AwaitFirstByte(std::uint8_t& out) {
     for (int waited = 0; waited < kIdleLimitMs; ++waited) {
+      if (!WaitForByte()) return false;
       out = 0xFF;
       if (ticables_cable_recv(cable_, &out, 1) != 0) return false;
       if (out != 0xFF) {
@@ -109,8 +112,32 @@ class Link {
     return false;
   }
 
+  bool WaitForByte() {
+    for (int waited = 0; waited < kIdleLimitMs; ++waited) {
+      CableStatus status = STATUS_NONE;
+      if (ticables_cable_check(cable_, &status) != 0) return false;
+      if (status & STATUS_RX) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+
+  // Drops what an earlier sender left in the cable: a sender that stays
+  // open (a window sending twice) may have written its last answers after
+  // the fake before this one had ended.
+  void Drain() {
+    for (int i = 0; i < 65536; ++i) {
+      CableStatus status = STATUS_NONE;
+      if (ticables_cable_check(cable_, &status) != 0 || !(status & STATUS_RX)) return;
+      std::uint8_t b = 0xFF;
+      if (ticables_cable_recv(cable_, &b, 1) != 0 || b == 0xFF) return;
+    }
+  }
+
   bool Read(std::uint8_t* out, std::size_t count) {
-    return count == 0 || ticables_cable_recv(cable_, out, std::uint32_t(count)) == 0;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!WaitForByte() || ticables_cable_recv(cable_, out + i, 1) != 0) return false;
+    return true;
   }
 
   bool Send(std::uint8_t command, const std::vector<std::uint8_t>& data = {}) {
@@ -202,10 +229,11 @@ int Run(Link& link, bool plus, Mode mode, const std::string& record) {
   link.Send(kAck);
   if (mode == Mode::Refuse || mode == Mode::Full) {
     if (!link.Send(kSkip, {mode == Mode::Full ? kOutOfMemory : kExit})) return 1;
-    // The sender acknowledges; it may close its end at once, and the
-    // virtual cable can then lose the last bytes, so what comes is not
-    // checked.
-    link.Receive(p);
+    // The sender acknowledges and closes; the virtual cable may lose what
+    // comes just before a close, so the fake stays until ended, the SKIP
+    // readable, and checks nothing more.
+    while (link.Receive(p)) {
+    }
     return 0;
   }
   link.Send(kCts);
@@ -286,9 +314,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake calculator: cannot open the virtual cable\n");
     return 2;
   }
+  Link link(cable, machine);
+  link.Drain();
   std::puts("ready");
   std::fflush(stdout);
-  Link link(cable, machine);
   const int status = Run(link, model == "ti83plus", mode, record);
   ticables_cable_close(cable);
   ticables_handle_del(cable);

@@ -18,7 +18,7 @@ namespace fakelink {
 
 FakeCalculator::FakeCalculator(const std::string& model, const std::string& mode,
                                const std::string& recordPrefix)
-    : waits_(mode == "slow") {
+    : waits_(mode == "slow" || mode == "refuse" || mode == "full") {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -59,8 +59,17 @@ bool FakeCalculator::Ready() {
 int FakeCalculator::Finish() {
   if (pid_ <= 0) return -1;
   if (waits_) kill(pid_, SIGTERM);
+  // A fake still waiting after this long waits for nothing: it is ended,
+  // and its status is not a clean exit.
   int status = 0;
-  waitpid(pid_, &status, 0);
+  for (int tries = 0; waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
+    if (tries == 2000) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    usleep(5000);
+  }
   pid_ = -1;
   if (waits_) return 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

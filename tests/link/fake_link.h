@@ -30,8 +30,8 @@ class FakeCalculator {
 
   // Waits until its end of the cable is open; false when it ended first.
   bool Ready();
-  // Its exit status once it has ended; a fake that waits for a sender that
-  // gave up (mode slow) is ended first.
+  // Its exit status once it has ended; a fake that stays after its answer
+  // (modes refuse, full, slow) is ended first, and gives 0.
   int Finish();
 
  private:
