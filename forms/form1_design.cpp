@@ -281,7 +281,7 @@ constexpr ComponentDesign kComponents[] = {
     {.kind = Kind::MenuItem,
      .name = "Send1",
      .parent = "File1",
-     .caption = "Send to Calculator...",
+     .caption = "Send to &Calculator...",  // C: S is Save's
      .enabled = false,
      .onClick = "Send1Click"},
     {.kind = Kind::MenuItem, .name = "N1", .parent = "File1", .caption = "-"},

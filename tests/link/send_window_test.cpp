@@ -67,7 +67,7 @@ class SendWindowTest : public QObject {
   }
 
   void menuFollowsThePicture() {
-    QCOMPARE(Form1->Send1->Caption(), QStringLiteral("Send to Calculator..."));
+    QCOMPARE(Form1->Send1->Action()->text().remove('&'), QStringLiteral("Send to Calculator..."));
     QCOMPARE(Form1->Send1->Parent(), Form1->File1);
     Form1->ImageLoaded = false;
     emit Form1->File1->SubMenu()->aboutToShow();
