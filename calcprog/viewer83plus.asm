@@ -24,25 +24,55 @@
 ; "83Plus:Ports:20").
 ;
 ; The LCD (ports 10h/11h) is written column by column in 8-bit mode with row
-; auto-increment, the OS's own modes. The driver needs 10 us between
-; accesses, 60 T-states at 6 MHz; later TI-84 Plus units have slower
-; drivers. The busy flag is not read (newer hardware does not keep it) and no
-; ROM routine is called, so the timing is the program's own, with a gap per
-; member:
+; auto-increment, the OS's own modes. Every driver needs 10 us between
+; accesses, 60 T-states at 6 MHz (WikiTI "83Plus:Ports:10"; WikiTI
+; "83Plus:LCD_Drivers": the Novatek and Kinpo drivers of later units need
+; only a few cycles; a T6K04 measured at 40-47 T-states on the Cemetech
+; forum). The status port is never read: the Kinpo driver may lose its
+; address on a read, and newer drivers keep no busy flag. No ROM routine is
+; called, so the timing is the program's own, with a gap per member:
 ;
-;   TI-83 Plus      70 T-states or more (11.7 us): a plane every 55,000
-;                   T-states, 11 budget units of 5,000 T-states
-;   SE, TI-84 Plus  126 T-states or more (21 us: twice the driver's figure
-;                   and 5% more): a plane every 100,000 T-states, 20 units
+;   TI-83 Plus      70 T-states (11.7 us at 6 MHz, 17% over the driver's
+;                   figure); a plane every 55,000 T-states, 11 budget units
+;                   of 5,000 T-states: 27.3 grey cycles a second
+;   SE, TI-84 Plus  66 T-states counted (11 us at 6 MHz; 10.8 us at the
+;                   6.09 MHz WikiTI "83Plus:Ports:20" measured there, 8%
+;                   over the driver's figure, 40% over the T6K04's measured
+;                   need); a plane every 51,998 T-states counted, 52,101 with
+;                   a time ending, which reads the crystal timer
 ;
-; A count (300,000 T-states) is 60 units; the budget has 24 bits, since 60 s
-; make 72,000 units. With a key ending, the key must be up before the
-; picture shows (Enter may still be down from starting the program); a press
-; clears the screen at once and the program returns when the key is let go.
-; On return the LCD is clear and in its usual modes, the keypad deselected,
-; the speed as found, IY = 89F0h, interrupt mode 1 with interrupts enabled,
-; the interrupt mask (port 03h, never written) as the OS set it, and the
-; ON-break flag cleared.
+; On the SE and TI-84 Plus the hardware LCD delay (ports 29h-2Ch, one per
+; speed, WikiTI "83Plus:Ports:29") stalls the CPU on each access to ports
+; 10h-13h, which only lengthens the gaps: 5 T-states at the OS's usual 14h
+; (TilEm's reset value; the OS's own is not published) make them 71, Doors
+; CS 7.4's proven 71-72 T-states at 6 MHz. The planes grow by the 780
+; accesses' wait states: 55,898 T-states at 5 (26.8 grey cycles a second),
+; 59,798 at 10 (25.1; 59,901 with a time ending, 25.04), never unequal, as
+; every plane makes the same accesses. The plane stays under 60,000 T-states
+; (25 grey cycles a second) up to 10 wait states. Sources differ on what
+; port 29h does (an older WikiTI revision: a share of the LCD delay removed);
+; the program relies on neither reading: the counted gap alone meets the
+; driver's 10 us, and the crystal, not the T-states, times the ending.
+;
+; Time: on the TI-83 Plus a count (300,000 T-states) is 60 units; the budget
+; has 24 bits, since 60 s make 72,000 units. On the SE and TI-84 Plus the
+; T-states do not keep time: the CPU clock is not a crystal and the LCD's
+; wait states stretch every plane. There crystal timer 1 (ports 30h-32h,
+; WikiTI "83Plus:Ports:30", M. Vincent's "rtc.txt": 45h counts at 32768/16 =
+; 2048 Hz; loop control 01h starts the count again from the value written
+; when it reaches zero; a read of 32h gives the count) runs through the
+; picture, and each plane takes the ticks counted since the one before from a
+; budget of 512 fifths of a tick a count (2048 / 20 = 102.4 ticks). Both
+; budgets end the picture within half a plane of the count's time, the
+; clearing pass included.
+;
+; With a key ending, the key must be up before the picture shows (Enter may
+; still be down from starting the program); a press clears the screen at
+; once and the program returns when the key is let go. On return the LCD is
+; clear and in its usual modes, the keypad deselected, the speed and crystal
+; timer 1's ports (30h, 31h) as found, IY = 89F0h, interrupt mode 1 with
+; interrupts enabled, the interrupt mask (port 03h, never written) as the OS
+; set it, and the ON-break flag cleared. Ports 29h-2Ch are never written.
 
 	include "layout8x.inc"	; USERMEM 9D95h, CODEROOM 320, PLANES 9ED5h,
 				; ENDING AAD5h, COUNT AAD6h, KEYFLAG AAD8h
@@ -52,6 +82,12 @@ LCDDATA:	equ 0x11
 KEYPAD:		equ 0x01
 STATUS:		equ 0x02		; bit 7 set: Silver Edition or TI-84 Plus
 SPEED:		equ 0x20		; 0: 6 MHz, 1-3: 15 MHz
+TIMERON:	equ 0x30		; crystal timer 1: its clock,
+TIMERLOOP:	equ 0x31		; what it does at zero,
+TIMERCOUNT:	equ 0x32		; its count
+TIMERRATE:	equ 0x45		; 32768 Hz / 16
+TIMERLOOPS:	equ 0x01		; start again from the value written
+RELOAD:		equ 255			; ticks in one round of the count
 KEYGROUP:	equ 0xFD		; Enter is bit 0, Clear bit 6
 ENTERBIT:	equ 0x01
 CLEARBIT:	equ 0x40
@@ -59,19 +95,18 @@ FLAGS:		equ 0x89F0		; the OS's flags, IY while it runs
 ONFLAGS:	equ 9			; (iy+9) bit 4: the ON key broke in
 PLANESEND:	equ PLANES + 4*768
 
-; The figures of each member, patched into the code at the start: the row
-; delay (7 + 14n T-states), the delay after a column command (7 + 14n), the
-; frame pad (2 + 16n), the units a plane costs and about half of them.
-ROWS83P:	equ 1
-COLUMN83P:	equ 1
-PAD83P:		equ 2
+; The figures of each member, patched into the code at the start: the frame
+; pad (7 + 14n T-states), the budget units a plane costs and the budget's
+; head start. The TI-83 Plus counts units of 5,000 T-states and starts half
+; a plane short; the SE and TI-84 Plus count fifths of a crystal tick and
+; start half a plane and the clearing pass short (a plane of 55,900
+; T-states at the OS's wait states is 95 fifths), less the time before the
+; timer starts.
+PAD83P:		equ 1
 UNITS83P:	equ 11
 HALF83P:	equ 6
-ROWS84P:	equ 5
-COLUMN84P:	equ 6
-PAD84P:		equ 74
-UNITS84P:	equ 20
-HALF84P:	equ 10
+PAD84P:		equ 6
+HALF84P:	equ 150
 
 	; The plane wrap in frame keeps the low byte of a plane's start, and the
 	; copy steps back 768 bytes by the page byte: the planes start in one
@@ -85,25 +120,26 @@ HALF84P:	equ 10
 start:
 	di
 	in a,(STATUS)		; the Silver Edition and TI-84 Plus: keep the
-	rla			; speed found, run at 6 MHz, with their figures
-	jr nc,figures
+	rla			; timer's ports and the speed found, run at
+	jr nc,figures		; 6 MHz, with their figures
+	in a,(TIMERON)
+	ld l,a
+	in a,(TIMERLOOP)
+	ld h,a
+	push hl
 	in a,(SPEED)
-	ld (speed+1),a
+	push af
 	xor a
 	out (SPEED),a
-	ld a,ROWS84P
-	ld (rowdelay+1),a
-	ld a,COLUMN84P
-	ld (columndelay+1),a
+	ld hl,rowfill+1
+	ld (rowdelay+1),hl
 	ld a,PAD84P
 	ld (pad+1),a
-	ld a,UNITS84P
-	ld (units+1),a
 	ld a,HALF84P
 	ld (half+1),a
 figures:
 	ld b,0			; 3,300 T-states: the OS's last LCD access,
-wait:				; perhaps at 15 MHz, lies well over 21 us back
+wait:				; perhaps at 15 MHz, lies well over 10 us back
 	djnz wait
 	ld a,0x05		; row auto-increment
 	call lcdcommand
@@ -119,7 +155,8 @@ wait:				; perhaps at 15 MHz, lies well over 21 us back
 	exx
 	; Main set: B:HL = time budget, DE = units a plane costs, C = key bit.
 	ld b,0
-	ld de,0			; key ending: the budget never runs down
+	ld d,b			; key ending: the budget never runs down
+	ld e,b
 	ld a,(KEYFLAG)
 	cp ENTERBIT
 	ld c,CLEARBIT
@@ -131,6 +168,27 @@ keychosen:
 	jr nc,held		; key ending
 	ld c,b			; time ending: no key ends it
 	ld hl,(COUNT)
+	in a,(STATUS)
+	rla
+	jr nc,sixty
+	; The SE and TI-84 Plus: B:HL = 512 * count fifths of a crystal tick;
+	; the timer counts from here on, and each plane pays for the time since
+	; the one before.
+	add hl,hl		; no carry: count <= 4095
+	ld b,h
+	ld h,l
+	ld l,0			; B:HL = 512 * count
+	ld a,TIMERRATE
+	out (TIMERON),a
+	ld a,TIMERLOOPS
+	out (TIMERLOOP),a
+	ld a,RELOAD
+	out (TIMERCOUNT),a
+	ld (previous+1),a
+	ld a,0xCD		; CALL elapsed in each plane
+	ld (step),a
+	jr half			; carry still clear
+sixty:
 	ld d,h
 	ld e,l
 	add hl,hl
@@ -147,7 +205,7 @@ half:
 	sbc hl,de
 	ld a,b
 	sbc a,0
-	ld b,a			; 60 * count - half a plane; below 0 for count 0
+	ld b,a			; the budget less its head start; below 0 for
 	jr c,exit		; count 0: clear the screen and return at once
 units:
 	ld de,UNITS83P
@@ -166,9 +224,11 @@ frame:
 	cpl			; pressed keys as 1 bits
 	and c
 	jr nz,exit
-	sbc hl,de		; carry is clear after AND
-	ld a,b
-	sbc a,0
+step:
+	ld a,(elapsed)		; delay; CALL elapsed on the SE and TI-84 Plus
+	sbc hl,de		; with a time ending, for the crystal's fifths
+	ld a,b			; since the last plane in DE; carry is clear
+	sbc a,0			; after AND and after elapsed
 	ld b,a
 	jr c,exit
 	nop			; delay
@@ -176,7 +236,7 @@ pad:
 	ld a,PAD83P		; delay
 padloop:
 	dec a
-	jr nz,padloop
+	jp nz,padloop
 	exx
 	call copy		; HL' = this plane + 779
 	ld a,h			; past the last plane go back to the first,
@@ -208,15 +268,41 @@ release:			; wait until the key ending the program is let go,
 	in a,(STATUS)
 	rla
 	jr nc,restored
-speed:
-	ld a,0			; the speed found at the start
+	pop af			; the speed found at the start
 	out (SPEED),a
+	pop hl			; and the timer's ports
+	ld a,l
+	out (TIMERON),a
+	ld a,h
+	out (TIMERLOOP),a
 restored:
 	ld iy,FLAGS
 	im 1
 	ei			; any pending interrupt is served here
 	nop
 	res 4,(iy+ONFLAGS)	; no ERR:BREAK for an ON press
+	ret
+
+; DE = the fifths of a crystal tick since the last call, at most 51 ticks
+; (a plane is shorter than 25 ms whatever the wait states). Carry clear.
+elapsed:
+	in a,(TIMERCOUNT)
+	ld d,a
+previous:
+	ld e,RELOAD		; the count at the last call
+	ld (previous+1),a
+	ld a,e
+	sub d			; ticks since, less RELOAD if the count went
+	ld e,a			; round
+	sbc a,a
+	and RELOAD
+	add a,e
+	ld e,a
+	add a,a
+	add a,a
+	add a,e			; in fifths
+	ld e,a
+	ld d,0
 	ret
 
 ; Sends the command in A to the LCD, then waits 200 T-states, longer than
@@ -246,8 +332,7 @@ column:
 	inc hl			; the column's first byte
 	inc c
 	ld b,64
-columndelay:
-	ld a,COLUMN83P		; delay
+	ld a,1			; delay
 columnloop:
 	dec a
 	jp nz,columnloop
@@ -258,10 +343,10 @@ mask:
 	out (LCDDATA),a
 	add hl,de
 rowdelay:
-	ld a,ROWS83P		; delay
-rowloop:
-	dec a
-	jp nz,rowloop
+	jp rowfill		; 70 T-states a row; from rowfill+1 66
+rowfill:
+	nop			; delay
+	ld a,(hl)		; delay
 	djnz row
 	ld a,c
 	cp 0x2C

@@ -87,6 +87,20 @@ std::vector<std::string> ExitState::Problems() const {
   if (spec.speedPort && port20 != port20Initial)
     p.push_back("port 20 (CPU speed) is " + Hex(port20, 2) + ", not " + Hex(port20Initial, 2) +
                 " as found");
+  if (spec.lcdDelayPorts)
+    for (int i = 0; i < 4; ++i)
+      if (lcdDelay[i] != lcdDelayInitial[i])
+        p.push_back("port " + Hex(0x29 + i, 2) + " (LCD delay) is " + Hex(lcdDelay[i], 2) +
+                    ", not " + Hex(lcdDelayInitial[i], 2) + " as found");
+  if (spec.crystalTimers)
+    for (int k = 0; k < 3; ++k) {
+      if (timerOnOff[k] != 0)
+        p.push_back("crystal timer " + std::to_string(k + 1) + " (port " + Hex(0x30 + 3 * k, 2) +
+                    ") is " + Hex(timerOnOff[k], 2) + ", not 00h as found");
+      if (timerLoop[k] != 0)
+        p.push_back("crystal timer " + std::to_string(k + 1) + " loop control (port " +
+                    Hex(0x31 + 3 * k, 2) + ") is " + Hex(timerLoop[k], 2) + ", not 00h as found");
+    }
   if (onInterruptFlag) p.push_back("bit 4 of (IY+9) (onInterrupt) is set");
   if (!lcd8Bit) p.push_back("LCD left in 6-bit mode");
   if (!lcdRowIncrement) p.push_back("LCD auto mode is not row auto-increment (05)");

@@ -63,6 +63,9 @@ struct RunOptions {
   // Wall time the LCD driver needs between accesses, in T-states at 6 MHz:
   // 60 is 10 us, 150 CPU T-states at 15 MHz. kLcdGapSlow for a slow driver.
   int lcdMinGap = kLcdGapNormal;
+  // Ports 29h-2Ch (the LCD's wait states) as the OS leaves them, on a machine
+  // that has them; -1: the machine's own (ScaledLcdDelay for others).
+  std::array<int, 4> lcdDelay = {-1, -1, -1, -1};
   int keypadSettle = 12;       // T-states between a group write and a valid read
   double timerHz = 0;          // timer interrupt rate; 0: the machine's own
   std::uint8_t im2Bus = 0xFF;  // data bus byte seen by an IM 2 acknowledge
@@ -110,6 +113,12 @@ struct ExitState {
   // CPU speed (TI-84 Plus): port 20h, and what the OS left.
   std::uint8_t port20 = 0;
   std::uint8_t port20Initial = 0;
+  // LCD delay (ports 29h-2Ch) and crystal timers (on/off and loop control of
+  // each, ports 30h + 3k and 31h + 3k): SE and TI-84 Plus.
+  std::array<std::uint8_t, 4> lcdDelay{};
+  std::array<std::uint8_t, 4> lcdDelayInitial{};
+  std::array<std::uint8_t, 3> timerOnOff{};
+  std::array<std::uint8_t, 3> timerLoop{};
   bool onInterruptFlag = false;  // bit 4 of (IY+9), read at 8570h
   bool lcd8Bit = false;
   bool lcdRowIncrement = false;  // the driver's auto mode is 05 (row increment)
@@ -130,14 +139,17 @@ struct RunResult {
   std::uint64_t endTState = 0;
   std::string error;  // set when reason is Error
 
-  int lcdViolations = 0;         // accesses sooner than lcdMinGap after the last one
+  int lcdViolations = 0;  // accesses sooner than lcdMinGap after the last one
+  // The shortest time between two LCD accesses, in T-states at 6 MHz rounded
+  // down; 0 with fewer than two accesses.
+  std::uint64_t lcdTightestGap = 0;
   int lcdForbiddenCommands = 0;  // commands 08h-1Fh
   // Reads of the LCD status (port 10h). The Plus family's later drivers do not
   // keep the busy flag, and some lose their address when the status is read.
   int lcdStatusReads = 0;
   int lcdBusyQuickCalls = 0;  // CALLs of the OS entry 000Bh (LCD_BUSY_QUICK)
-  // Writes to a port the machine does not have (20h on the TI-83 Plus, where
-  // it is a shadow of the link port).
+  // Writes to a port the machine does not have (20h, 29h-2Ch and 30h-38h on
+  // the TI-83 Plus, where they are shadows of other ports).
   int absentPortWrites = 0;
   int keypadEarlyReads = 0;  // reads sooner than keypadSettle after a group write
   int interruptsTaken = 0;

@@ -14,6 +14,7 @@ void Lcd::Reset(int minGap, std::uint64_t t0, std::uint64_t t1, bool busyFlag) {
 }
 
 bool Lcd::Accept(std::uint64_t t) {
+  if (anyAccess_) tightestGap_ = std::min(tightestGap_, t - lastAccess_);
   if (Busy(t)) {
     ++violations_;
     return false;

@@ -30,6 +30,8 @@ class Lcd {
   void Finish(std::uint64_t t);
 
   int Violations() const { return violations_; }
+  // The shortest time between two accesses; UINT64_MAX before the second.
+  std::uint64_t TightestGap() const { return tightestGap_; }
   int ForbiddenCommands() const { return forbidden_; }
   int StatusReads() const { return statusReads_; }
   // Whether the driver would take an access at time t, and when it will.
@@ -64,6 +66,7 @@ class Lcd {
   int statusReads_ = 0;
   bool anyAccess_ = false;
   std::uint64_t lastAccess_ = 0;
+  std::uint64_t tightestGap_ = UINT64_MAX;
   int violations_ = 0;
   int forbidden_ = 0;
 

@@ -98,6 +98,12 @@ Machine::Machine(const std::vector<std::uint8_t>& program, const RunOptions& opt
     k.releaseAt = std::min(k.releaseAt, UINT64_MAX / 16) * kTicksPerUnit;
   }
   keypad_.Reset(options.keypadSettle * static_cast<int>(kTicksPerUnit), std::move(keys));
+  if (spec_.lcdDelayPorts)
+    for (int i = 0; i < 4; ++i)
+      lcdDelayInitial_[i] = static_cast<std::uint8_t>(options.lcdDelay[i] >= 0 ? options.lcdDelay[i]
+                                                                               : spec_.lcdDelay[i]);
+  lcdDelay_ = lcdDelayInitial_;
+  crystal_.Reset(static_cast<std::uint64_t>(kTickHz));
   interrupts_.Reset(spec_, options.timerHz > 0 ? options.timerHz : spec_.timerHz, kTickHz,
                     port04Initial_);
 }
@@ -207,6 +213,7 @@ RunResult Machine::Run() {
   lcd_.Finish(now_);
   result_.endTState = ToUnits(now_);
   result_.lcdViolations = lcd_.Violations();
+  if (lcd_.TightestGap() != UINT64_MAX) result_.lcdTightestGap = ToUnits(lcd_.TightestGap());
   result_.lcdForbiddenCommands = lcd_.ForbiddenCommands();
   result_.lcdStatusReads = lcd_.StatusReads();
   result_.lcdBusyQuickCalls = busyQuickCalls_;
@@ -243,6 +250,12 @@ ExitState Machine::CollectExitState() const {
   s.port07Initial = spec_.port07;
   s.port20 = port20_;
   s.port20Initial = port20Initial_;
+  s.lcdDelay = lcdDelay_;
+  s.lcdDelayInitial = lcdDelayInitial_;
+  for (int k = 0; k < CrystalTimers::kCount; ++k) {
+    s.timerOnOff[k] = crystal_.OnOff(k);
+    s.timerLoop[k] = crystal_.Loop(k);
+  }
   s.onInterruptFlag = (memory_.Read(spec_.flagsIY + 9) & 0x10) != 0;
   s.lcd8Bit = lcd_.EightBit();
   s.lcdRowIncrement = lcd_.RowCounter() && lcd_.Increment();
@@ -267,6 +280,11 @@ std::uint8_t Machine::ReadPort02() const {
   return spec_.port02 | (ready ? 0x02 : 0x00);
 }
 
+void Machine::LcdWaitStates() {
+  // WikiTI "83Plus:Ports:29": one port per speed, bits 2-7 the delay.
+  if (spec_.lcdDelayPorts) z80ex_w_states(cpu_, lcdDelay_[port20_] >> 2);
+}
+
 Z80EX_BYTE Machine::MemRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self) {
   return static_cast<Machine*>(self)->memory_.Read(addr);
 }
@@ -279,7 +297,12 @@ void Machine::MemWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* 
 Z80EX_BYTE Machine::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
   Machine& m = *static_cast<Machine*>(self);
   const bool plus = m.spec_.banked;
-  switch (port & 0xFF) {
+  const std::uint8_t p = port & 0xFF;
+  if (p >= 0x10 && p <= 0x13) m.LcdWaitStates();
+  if (CrystalTimers::IsTimerPort(p))
+    return m.spec_.crystalTimers ? m.crystal_.Read(p, m.Now()) : 0xFF;
+  if (p >= 0x29 && p <= 0x2C) return m.spec_.lcdDelayPorts ? m.lcdDelay_[p - 0x29] : 0xFF;
+  switch (p) {
     case 0x01:
       return m.keypad_.Read(m.Now());
     case 0x02:
@@ -304,7 +327,23 @@ Z80EX_BYTE Machine::PortRead(Z80EX_CONTEXT*, Z80EX_WORD port, void* self) {
 
 void Machine::PortWrite(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* self) {
   Machine& m = *static_cast<Machine*>(self);
-  switch (port & 0xFF) {
+  const std::uint8_t p = port & 0xFF;
+  if (p >= 0x10 && p <= 0x13) m.LcdWaitStates();
+  if (CrystalTimers::IsTimerPort(p)) {
+    if (m.spec_.crystalTimers)
+      m.crystal_.Write(p, value, m.Now());
+    else
+      ++m.absentPortWrites_;
+    return;
+  }
+  if (p >= 0x29 && p <= 0x2C) {
+    if (m.spec_.lcdDelayPorts)
+      m.lcdDelay_[p - 0x29] = value;
+    else
+      ++m.absentPortWrites_;
+    return;
+  }
+  switch (p) {
     case 0x01:
       m.keypad_.WriteGroups(value, m.Now());
       break;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ti83model/calculator.h"
+#include "ti83model/crystaltimers.h"
 #include "ti83model/interrupts.h"
 #include "ti83model/keypad.h"
 #include "ti83model/lcd.h"
@@ -49,6 +50,8 @@ class Machine {
   bool IsStandIn(std::uint16_t pc) const;
   void SetSpeed(std::uint8_t value);
   std::uint8_t ReadPort02() const;
+  // The wait states of an access to ports 10h-13h at the current speed.
+  void LcdWaitStates();
   ExitState CollectExitState() const;
 
   static Z80EX_BYTE MemRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int m1, void* self);
@@ -67,6 +70,9 @@ class Machine {
   Lcd lcd_;
   Keypad keypad_;
   Interrupts interrupts_;
+  CrystalTimers crystal_;
+  std::array<std::uint8_t, 4> lcdDelay_{};         // ports 29h-2Ch
+  std::array<std::uint8_t, 4> lcdDelayInitial_{};  // as the OS left them
 
   std::uint8_t port20_ = 0;                      // CPU speed
   std::uint64_t ticksPerT_ = kTicksPerUnit;      // at the current speed

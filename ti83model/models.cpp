@@ -1,5 +1,7 @@
 #include "ti83model/models.h"
 
+#include <algorithm>
+
 namespace ti83 {
 namespace {
 
@@ -27,6 +29,9 @@ constexpr MachineSpec kMachines[] = {
         .port02Acknowledges = false,
         .timerHz = 110.0,  // 108-120 Hz by source and unit
         .port04 = 0x06,
+        .lcdDelayPorts = false,
+        .lcdDelay = {},
+        .crystalTimers = false,
         // plotSScreen, saveSScreen, statVars, textShadow (ti83asm.inc)
         .scratch = {{0x8E29, 768}, {0x8265, 768}, {0x858F, 531}, {0x80C9, 128}, {}},
         .scratchCount = 4,
@@ -56,6 +61,10 @@ constexpr MachineSpec kMachines[] = {
         .port02Acknowledges = false,  // 83Plus:Ports:02: no effect on the basic 83+
         .timerHz = 118.0,             // 83Plus:Ports:04: speed setting 11 on the 83+
         .port04 = 0x76,               // bits 1-2: normal speed; bits 4-6 set on the 83+
+        // 83Plus:Ports:29 and :30: shadows of other ports on the basic 83+.
+        .lcdDelayPorts = false,
+        .lcdDelay = {},
+        .crystalTimers = false,
         // saveSScreen, plotSScreen, appBackUpScreen (ti83plus.inc)
         .scratch = {{0x86EC, 768}, {0x9340, 768}, {0x9872, 768}, {}, {}},
         .scratchCount = 3,
@@ -87,6 +96,11 @@ constexpr MachineSpec kMachines[] = {
         .port02Acknowledges = true,  // 83Plus:Ports:02: bit 1 = 0 acknowledges timer 1
         .timerHz = 108.0,            // 83Plus:Ports:04: speed setting 11 on the SE/84+
         .port04 = 0x06,              // bits 4-6 clear on the 84+
+        // The values the OS leaves are not published; these are the reset
+        // values TilEm uses: 29h = 14h, 5 extra T-states an access at 6 MHz.
+        .lcdDelayPorts = true,
+        .lcdDelay = {0x14, 0x27, 0x2F, 0x3B},
+        .crystalTimers = true,
         .scratch = {{0x86EC, 768}, {0x9340, 768}, {0x9872, 768}, {}, {}},
         .scratchCount = 3,
     },
@@ -94,19 +108,35 @@ constexpr MachineSpec kMachines[] = {
 
 }  // namespace
 
+std::span<const MachineSpec> Machines() {
+  return kMachines;
+}
+
 const MachineSpec& Spec(Model model) {
   for (const MachineSpec& spec : kMachines)
     if (spec.model == model) return spec;
   return kMachines[0];
 }
 
-bool ModelFromId(const std::string& id, Model* model) {
+std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor) {
+  std::array<int, 4> ports{};
+  for (int i = 0; i < 4; ++i) {
+    const int waits = std::min((spec.lcdDelay[i] >> 2) * std::max(factor, 0), 63);
+    ports[i] = waits << 2 | (spec.lcdDelay[i] & 0x03);
+  }
+  return ports;
+}
+
+const MachineSpec* SpecFromId(const std::string& id) {
   for (const MachineSpec& spec : kMachines)
-    if (id == spec.id) {
-      *model = spec.model;
-      return true;
-    }
-  return false;
+    if (id == spec.id) return &spec;
+  return nullptr;
+}
+
+bool ModelFromId(const std::string& id, Model* model) {
+  const MachineSpec* spec = SpecFromId(id);
+  if (spec != nullptr) *model = spec->model;
+  return spec != nullptr;
 }
 
 }  // namespace ti83

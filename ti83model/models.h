@@ -8,8 +8,10 @@
 // TI's ti83asm.inc.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace ti83 {
@@ -60,13 +62,31 @@ struct MachineSpec {
   double timerHz;           // timer 1 at the OS's setting
   std::uint8_t port04;      // the OS's port 04 value
 
+  // The hardware LCD delay of ports 29h-2Ch, one port per CPU speed (port 20h
+  // at 0-3). Bits 2-7 of the port for the current speed are extra T-states on
+  // every access to ports 10h-13h (WikiTI "83Plus:Ports:29"; TilEm models them
+  // so). lcdDelay holds the values the OS leaves; lcdDelayPorts false: the
+  // ports are absent and accesses have no wait states.
+  bool lcdDelayPorts;
+  std::uint8_t lcdDelay[4];
+  // The three crystal timers of ports 30h-38h, counting from a 32768 Hz
+  // crystal (WikiTI "83Plus:Ports:30"; M. Vincent, "rtc.txt").
+  bool crystalTimers;
+
   // Scratch RAM the OS lets a program use while it runs.
   MemoryRange scratch[5];
   std::size_t scratchCount;
 };
 
+// Every row, in the order TI-83, TI-83 Plus, TI-84 Plus.
+std::span<const MachineSpec> Machines();
 // The row of a machine.
 const MachineSpec& Spec(Model model);
+// The row whose id is given ("ti83", "ti83plus", "ti84plus"); nullptr if unknown.
+const MachineSpec* SpecFromId(const std::string& id);
+// Ports 29h-2Ch with the wait-state bits (2-7) of the OS's values times
+// factor, at most 63 (0: no wait states, 2: twice the OS's), bits 0-1 kept.
+std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor);
 // "ti83", "ti83plus", "ti84plus"; false if unknown.
 bool ModelFromId(const std::string& id, Model* model);
 

@@ -1,6 +1,7 @@
 // The TI-83 Plus and TI-84 Plus machines: .8xp loading like `Asm(prgm`, the
 // banked memory, the ports that differ from the TI-83, the LCD gap at 6 and
-// 15 MHz and the OS's LCD_BUSY_QUICK stand-in.
+// 15 MHz, the LCD's wait states, the crystal timers and the OS's
+// LCD_BUSY_QUICK stand-in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "model_support.h"
 #include "ti83model/calculator.h"
+#include "ti83model/crystaltimers.h"
 #include "ti83model/interrupts.h"
 #include "ti83model/lcd.h"
 #include "ti83model/memory.h"
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> PlusFile(const std::string& program) {
 }
 
 RunResult RunPlus(const std::string& program, Model model, int cpuSpeed = 0,
-                  int lcdGap = kLcdGapNormal) {
+                  int lcdGap = kLcdGapNormal, int waitFactor = 1) {
   Calculator calc;
   std::string error;
   EXPECT_TRUE(calc.LoadProgramFile(PlusFile(program), &error)) << program << ": " << error;
@@ -32,6 +34,7 @@ RunResult RunPlus(const std::string& program, Model model, int cpuSpeed = 0,
   options.model = model;
   options.cpuSpeed = cpuSpeed;
   options.lcdMinGap = lcdGap;
+  options.lcdDelay = ScaledLcdDelay(Spec(model), waitFactor);
   options.maxTStates = 200 * kMs;
   return calc.Run(options);
 }
@@ -234,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlusRunCase{"plusspeed", k84P, 0, kGap, kReturned, nullptr, "port 20 (CPU speed) is 01h", 0,
                     false, 0},
         PlusRunCase{"plusspeed", k83P, 0, kGap, kReturned, nullptr, nullptr, 0, false, 1},
+        // The LCD delay and the crystal timers: left changed on a TI-84 Plus,
+        // absent on a TI-83 Plus.
+        PlusRunCase{"pluslcddelay", k84P, 0, kGap, kReturned, nullptr,
+                    "port 29h (LCD delay) is 00h, not 14h as found", 0, false, 0},
+        PlusRunCase{"pluslcddelay", k83P, 0, kGap, kReturned, nullptr, nullptr, 0, false, 1},
+        PlusRunCase{"plustimer", k84P, 0, kGap, kReturned, nullptr,
+                    "crystal timer 1 (port 30h) is 45h, not 00h as found", 0, false, 0},
+        PlusRunCase{"plustimer", k83P, 0, kGap, kReturned, nullptr, nullptr, 0, false, 3},
         PlusRunCase{"plushigh", k83P, 0, kGap, kError, "C000h", nullptr, 0, false, 0},
         PlusRunCase{"plusbcall", k84P, 0, kGap, kError, "0028h (B_CALL)", nullptr, 0, false, 0}));
 
@@ -257,11 +268,102 @@ TEST(PlusRun, CleanProgramLeavesTheOsStateOfATi84PlusIn15MHzMode) {
 }
 
 TEST(PlusRun, FifteenMegahertzRunsTheSameCodeTwoAndAHalfTimesFaster) {
-  const RunResult slow = RunPlus("plusdelay", k84P, 0, 1);
-  const RunResult fast = RunPlus("plusdelay", k84P, 1, 1);
+  const RunResult slow = RunPlus("plusdelay", k84P, 0, 1, 0);
+  const RunResult fast = RunPlus("plusdelay", k84P, 1, 1, 0);
   ASSERT_EQ(slow.reason, EndReason::Returned);
   ASSERT_EQ(fast.reason, EndReason::Returned);
   EXPECT_NEAR(static_cast<double>(slow.endTState) / fast.endTState, 2.5, 0.01);
+}
+
+// The LCD delay of ports 29h-2Ch: each of plusdelay's 66 LCD accesses costs
+// the wait states of the port for the speed it runs at, bits 2-7 (at 15 MHz
+// 2 time units of 5 a T-state).
+struct WaitCase {
+  Model model;
+  int cpuSpeed;
+  int waitFactor;
+  double extra;  // T-states at 6 MHz over the run without wait states
+};
+
+class LcdWaits : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(LcdWaits, StretchEveryLcdAccess) {
+  const WaitCase& c = GetParam();
+  const RunResult without = RunPlus("plusdelay", c.model, c.cpuSpeed, 1, 0);
+  const RunResult with = RunPlus("plusdelay", c.model, c.cpuSpeed, 1, c.waitFactor);
+  ASSERT_EQ(without.reason, EndReason::Returned) << without.error;
+  ASSERT_EQ(with.reason, EndReason::Returned) << with.error;
+  EXPECT_NEAR(static_cast<double>(with.endTState - without.endTState), c.extra, 1.0);
+  EXPECT_TRUE(with.exit.Problems().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LcdWaits,
+                         ::testing::Values(WaitCase{k84P, 0, 1, 66 * 5},  // 29h = 14h
+                                           WaitCase{k84P, 0, 2, 66 * 10},
+                                           WaitCase{k84P, 1, 1, 66 * 9 * 0.4},  // 2Ah = 27h
+                                           WaitCase{k84P, 1, 2, 66 * 18 * 0.4},
+                                           WaitCase{k84P, 3, 1, 66 * 14 * 0.4},  // 2Ch = 3Bh
+                                           WaitCase{k83P, 0, 1, 0}));
+
+TEST(LcdWaits, ScaledSettingsKeepTheLowBitsAndStopAt63) {
+  EXPECT_EQ(ScaledLcdDelay(Spec(k84P), 1), (std::array<int, 4>{0x14, 0x27, 0x2F, 0x3B}));
+  EXPECT_EQ(ScaledLcdDelay(Spec(k84P), 2), (std::array<int, 4>{0x28, 0x4B, 0x5B, 0x73}));
+  EXPECT_EQ(ScaledLcdDelay(Spec(k84P), 0), (std::array<int, 4>{0x00, 0x03, 0x03, 0x03}));
+  EXPECT_EQ(ScaledLcdDelay(Spec(k84P), 16), (std::array<int, 4>{0xFC, 0xFF, 0xFF, 0xFF}));
+}
+
+// The crystal timers, one time unit a crystal cycle (32768 a second).
+struct CrystalCase {
+  const char* what;
+  std::uint8_t onOff, loop, start;
+  std::uint64_t writeAt, readAt;
+  std::uint8_t count;
+};
+
+class Crystal : public ::testing::TestWithParam<CrystalCase> {};
+
+TEST_P(Crystal, CountsDownFromTheCrystal) {
+  const CrystalCase& c = GetParam();
+  for (int timer = 0; timer < CrystalTimers::kCount; ++timer) {
+    const std::uint8_t port = static_cast<std::uint8_t>(0x30 + 3 * timer);
+    CrystalTimers timers;
+    timers.Reset(32768);
+    timers.Write(port, c.onOff, c.writeAt);
+    timers.Write(port + 1, c.loop, c.writeAt);
+    timers.Write(port + 2, c.start, c.writeAt);
+    EXPECT_EQ(timers.Read(port + 2, c.readAt), c.count) << c.what << ", timer " << timer + 1;
+    EXPECT_EQ(timers.Read(port, c.readAt), c.onOff) << c.what;
+    EXPECT_EQ(timers.Read(port + 1, c.readAt), c.loop) << c.what;
+    EXPECT_EQ(timers.OnOff(timer), c.onOff);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Crystal,
+    ::testing::Values(CrystalCase{"2048 Hz, 3 ticks", 0x45, 0x01, 10, 0, 16 * 3, 7},
+                      CrystalCase{"2048 Hz, round once", 0x45, 0x01, 10, 0, 16 * 10, 10},
+                      CrystalCase{"2048 Hz, round once and 1", 0x45, 0x01, 10, 0, 16 * 11, 9},
+                      CrystalCase{"2048 Hz, 25 ticks", 0x45, 0x01, 10, 0, 16 * 25, 5},
+                      CrystalCase{"2048 Hz, no loop", 0x45, 0x00, 10, 0, 16 * 10, 0},
+                      CrystalCase{"2048 Hz, no loop, long after", 0x45, 0x00, 10, 0, 16 * 30, 0},
+                      CrystalCase{"written between ticks", 0x45, 0x01, 10, 8, 16, 9},
+                      CrystalCase{"32768 Hz", 0x44, 0x01, 200, 0, 150, 50},
+                      CrystalCase{"10922.67 Hz", 0x40, 0x01, 100, 0, 30, 90},
+                      CrystalCase{"992.97 Hz", 0x41, 0x01, 100, 0, 33 * 4, 96},
+                      CrystalCase{"99.9 Hz", 0x42, 0x01, 100, 0, 328 * 2, 98},
+                      CrystalCase{"10 Hz", 0x43, 0x01, 100, 0, 3277 * 5, 95},
+                      CrystalCase{"128 Hz", 0x46, 0x01, 100, 0, 256 * 7, 93},
+                      CrystalCase{"8 Hz", 0x47, 0x01, 3, 0, 4096 * 2, 1},
+                      CrystalCase{"off", 0x00, 0x01, 5, 0, 100000, 5},
+                      CrystalCase{"CPU clock, not modelled", 0x80, 0x01, 5, 0, 100000, 5}));
+
+TEST(Crystal, KeepsWholeSecondsOfTheMachinesClock) {
+  CrystalTimers timers;
+  timers.Reset(30'000'000);  // the machine's ticks
+  EXPECT_EQ(timers.Ticks(0x44, 30'000'000), 32768u);
+  EXPECT_EQ(timers.Ticks(0x45, 60 * 30'000'000ull), 60u * 2048);
+  EXPECT_EQ(timers.Ticks(0x47, 30'000'000), 8u);
+  EXPECT_EQ(timers.Ticks(0x00, 30'000'000), 0u);
 }
 
 // Every access after the first waits out the whole gap, and the routine

@@ -89,14 +89,18 @@ TEST_P(SimTool, ReportsTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SimTool,
     ::testing::Values(
+        // Planes too slow for 25 grey cycles a second: a problem, and a fault.
         ToolCase{"grey planes",
                  "grey",
                  "",
-                 0,
+                 1,
                  {"ended:         returned", "121,276 T-states over 39 periods",
+                  "grey cycle:    12.37 Hz of real time",
                   "25.000% 25.000% 25.000% 25.000% over 9 whole cycles",
-                  "plane period max 121,276 <= 55,000 T-states: MISSED", "equal within 1%: met",
-                  "problems:      none"}},
+                  "plane period max 121,276 <= 60,000 T-states (25 grey cycles a second): MISSED",
+                  "equal within 1%: met",
+                  "problem:       a plane takes up to 121,276 T-states, over the 60,000 of 25 grey "
+                  "cycles a second"}},
         ToolCase{"LCD too fast", "fastlcd", "", 1, {"2 accesses too soon", "screen not cleared"}},
         ToolCase{"never ends",
                  "forever",
@@ -136,6 +140,34 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"TI-84 Plus, started at 15 MHz", "port20=01h (found 01h)", "problems:      none"}},
         ToolCase{"fixed delay at 15 MHz", "plusdelay", "--15mhz", 1, {"accesses too soon"}},
+        ToolCase{"doubled LCD wait states",
+                 "plusdelay",
+                 "--lcd-waits double",
+                 0,
+                 {"calculator:    TI-84 Plus, started at 6 MHz",
+                  "LCD delay 28h 4Bh 5Bh 73h (10 wait states at 6 MHz)",
+                  "tightest gap 95 T-states", "problems:      none"}},
+        ToolCase{"no LCD wait states",
+                 "plusdelay",
+                 "--calculator ti84plus --lcd-waits off",
+                 0,
+                 {"(0 wait states at 6 MHz)", "tightest gap 85 T-states"}},
+        ToolCase{"LCD wait states on a TI-83 Plus",
+                 "plusclean",
+                 "--calculator ti83plus --lcd-waits os",
+                 2,
+                 {"--lcd-waits needs --calculator ti84plus"}},
+        ToolCase{"unknown LCD wait setting",
+                 "plusclean",
+                 "--lcd-waits half",
+                 2,
+                 {"--lcd-waits must be os, double or off, not 'half'"}},
+        ToolCase{"crystal timer left running",
+                 "plustimer",
+                 "--calculator ti84plus",
+                 1,
+                 {"timers 45h/01h 00h/00h 00h/00h (found 00h/00h)",
+                  "problem:       crystal timer 1 (port 30h) is 45h, not 00h as found"}},
         ToolCase{"fixed delay, slow LCD", "plusdelay", "--slow-lcd", 1, {"LCD gap 120 T-states"}},
         ToolCase{"port 20 on a TI-83 Plus",
                  "plusspeed",
@@ -214,7 +246,7 @@ TEST(SimToolPicture, IsWrittenAtTheChosenScale) {
   const std::string file = WriteProgram(folder, "grey");
   const std::string png = folder.File("screen.png");
   const ToolRun run = RunTool("--png " + png + " --scale 2 " + file);
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 1) << run.output;  // the test program's planes miss 25 Hz
   EXPECT_NE(run.output.find("picture:       " + png), std::string::npos) << run.output;
   unsigned w = 0, h = 0;
   ASSERT_TRUE(PngSize(png, &w, &h));

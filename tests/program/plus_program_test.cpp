@@ -1,8 +1,10 @@
 // The TI-83 Plus family's program end to end: the built "config8x.dat",
 // patched the way a save patches it, runs on the machine model as a TI-83
-// Plus at 6 MHz, a TI-84 Plus started at 15 MHz, and a TI-84 Plus with a slow
-// LCD driver. Shows grey by plane timing, ends after the time or on the
-// chosen key, and leaves the calculator sound, its CPU speed included.
+// Plus, and as a TI-84 Plus started at 6 or 15 MHz with the LCD's wait states
+// (ports 29h-2Ch) off, at the OS's values and doubled. Shows grey by plane
+// timing at 25 grey cycles a second or more, ends after the time or on the
+// chosen key, and leaves the calculator sound, its CPU speed and crystal
+// timer included.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,21 +28,26 @@ using ti83::RunResult;
 constexpr std::uint64_t kSecond = 6'000'000;  // T-states at 6 MHz
 constexpr std::uint32_t kSeed = 4321;
 
+// Every member's goal: 25 grey cycles a second, a plane in 60,000 T-states.
+constexpr std::uint64_t kMaxPlanePeriod = 60'000;
+
 // A machine the program runs on, and what it must manage there.
 struct Machine {
   const char* name;
   ti83::Model model;
-  int cpuSpeed;  // port 20h as the OS leaves it
-  int lcdGap;    // the driver's minimum gap, wall T-states at 6 MHz
-  std::uint64_t maxPlanePeriod;
+  int cpuSpeed;    // port 20h as the OS leaves it
+  int lcdGap;      // the driver's minimum gap, wall T-states at 6 MHz
+  int waitFactor;  // ports 29h-2Ch: the OS's wait states times this
 };
 
-// The TI-83 Plus's driver is checked with a margin over its 60 T-states; the
-// TI-84 Plus's slow driver at the model's slow setting.
+// The driver is checked with a margin over its 60 T-states (10 us).
 const Machine kMachines[] = {
-    {"TI83Plus", ti83::Model::TI83Plus, 0, 66, 55'000},
-    {"TI84Plus15MHz", ti83::Model::TI84Plus, 1, 66, 100'000},
-    {"TI84PlusSlowLcd", ti83::Model::TI84Plus, 1, ti83::kLcdGapSlow, 100'000},
+    {"TI83Plus", ti83::Model::TI83Plus, 0, 66, 1},
+    {"TI84Plus6MHzNoWaits", ti83::Model::TI84Plus, 0, 66, 0},
+    {"TI84Plus6MHz", ti83::Model::TI84Plus, 0, 66, 1},
+    {"TI84Plus6MHzDoubleWaits", ti83::Model::TI84Plus, 0, 66, 2},
+    {"TI84Plus15MHz", ti83::Model::TI84Plus, 1, 66, 1},
+    {"TI84Plus15MHzDoubleWaits", ti83::Model::TI84Plus, 1, 66, 2},
 };
 
 void PrintTo(const Machine& m, std::ostream* os) {
@@ -96,6 +103,7 @@ class PlusRun : public ::testing::TestWithParam<Machine> {
     options.model = GetParam().model;
     options.cpuSpeed = GetParam().cpuSpeed;
     options.lcdMinGap = GetParam().lcdGap;
+    options.lcdDelay = ti83::ScaledLcdDelay(ti83::Spec(GetParam().model), GetParam().waitFactor);
     options.maxTStates = maxTStates;
     options.keys = std::move(keys);
     return options;
@@ -105,7 +113,7 @@ class PlusRun : public ::testing::TestWithParam<Machine> {
     return calc_.Run(Options(maxTStates, std::move(keys)));
   }
 
-  std::uint64_t GreyCycle() const { return 4 * GetParam().maxPlanePeriod; }
+  static std::uint64_t GreyCycle() { return 4 * kMaxPlanePeriod; }
 
   // No LCD, keypad or memory faults, no OS calls, and a sound calculator
   // (speed port included) when it returned.
@@ -130,8 +138,7 @@ class PlusRun : public ::testing::TestWithParam<Machine> {
     EXPECT_GE(r.planeStarts.back(), pressAt);
     EXPECT_LE(r.planeStarts.back() - pressAt, GreyCycle());
     EXPECT_GE(r.endTState, releaseAt);
-    EXPECT_LE(r.endTState,
-              std::max(releaseAt, r.planeStarts.back() + GetParam().maxPlanePeriod) + 1000);
+    EXPECT_LE(r.endTState, std::max(releaseAt, r.planeStarts.back() + kMaxPlanePeriod) + 1000);
   }
 
   calcfile::ProgramTemplate tpl_;
@@ -157,8 +164,10 @@ TEST_P(PlusRun, PlanesFollowEachOtherEvenlyAndFastEnough) {
   ExpectClean(r);
   const ti83::PeriodStats periods = ti83::IntervalStats(r.planeStarts);
   ASSERT_GE(periods.count, 4u);
-  EXPECT_LE(periods.max, GetParam().maxPlanePeriod);
+  EXPECT_LE(periods.max, kMaxPlanePeriod);
   EXPECT_EQ(periods.max, periods.min) << "planes shown for unequal times";
+  // Whatever the wait states, the gap is the driver's 10 us and more.
+  EXPECT_GE(r.lcdTightestGap, 66u);
 }
 
 TEST_P(PlusRun, TimeEndingsWithinOnePercent) {
@@ -171,9 +180,15 @@ TEST_P(PlusRun, TimeEndingsWithinOnePercent) {
     ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
     ExpectClean(r);
     if (seconds == 0) {
-      EXPECT_LE(r.endTState, GetParam().maxPlanePeriod * 2);
+      EXPECT_LE(r.endTState, kMaxPlanePeriod * 2);
     } else {
       EXPECT_NEAR(static_cast<double>(r.endTState), static_cast<double>(wanted), wanted / 100.0);
+      // The planes of a timed program, the exit clear left out, meet the goal too.
+      std::vector<std::uint64_t> starts = r.planeStarts;
+      starts.pop_back();
+      const ti83::PeriodStats periods = ti83::IntervalStats(starts);
+      EXPECT_LE(periods.max, kMaxPlanePeriod);
+      EXPECT_EQ(periods.max, periods.min) << "planes shown for unequal times";
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -46,6 +48,25 @@ bool ParseNumber(const std::string& text, const NumberRule& rule, double* value,
   return false;
 }
 
+// The ids of the members that have a feature, "a, b or c".
+template <typename Has>
+std::string Ids(Has has) {
+  std::vector<std::string> ids;
+  for (const ti83::MachineSpec& spec : ti83::Machines())
+    if (has(spec)) ids.push_back(spec.id);
+  std::string text;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == ids.size() ? " or " : ", ") + ids[i];
+  return text;
+}
+
+// The settings of ports 29h-2Ch that --lcd-waits takes: wait states times factor.
+struct WaitSetting {
+  const char* name;
+  int factor;
+};
+constexpr WaitSetting kWaitSettings[] = {{"off", 0}, {"os", 1}, {"double", 2}};
+
 std::uint64_t TStates(double seconds) {
   return static_cast<std::uint64_t>(seconds * ti83::kClockHz + 0.5);
 }
@@ -56,13 +77,17 @@ const char* UsageText() {
   return "Usage: quorvane-sim [options] FILE.83p|FILE.8xp\n"
          "Runs a program file on the machine model: a TI-83 file (.83p) as Send(9prgm\n"
          "would, a TI-83 Plus/TI-84 Plus file (.8xp) as Asm(prgm would. Reports how\n"
-         "it ended, its plane period and grey cycle rate, LCD timing violations, stray\n"
-         "memory writes and the state it left the calculator in.\n"
+         "it ended, its plane period and grey cycle rate against the goal of 25 grey\n"
+         "cycles a second, LCD timing violations, stray memory writes and the state\n"
+         "it left the calculator in.\n"
          "\n"
          "Options:\n"
          "  --calculator NAME    ti83, ti83plus or ti84plus (default: ti83 for a .83p\n"
          "                       file, ti83plus for a .8xp file)\n"
          "  --15mhz              a TI-84 Plus started in 15 MHz mode (port 20h = 1)\n"
+         "  --lcd-waits W        the LCD's wait states on a TI-84 Plus (ports 29h-2Ch):\n"
+         "                       os (the OS's, 5 a port access at 6 MHz; default),\n"
+         "                       double or off\n"
          "  --slow-lcd           an LCD driver that needs twice the usual gap\n"
          "  --seconds N          budget of calculator time (default 60)\n"
          "  --key NAME AT        press a key AT seconds, held 0.2 s; NAME is enter,\n"
@@ -81,8 +106,9 @@ const char* UsageText() {
          "  --scale N            pixels per calculator pixel in the PNG (default 4)\n"
          "  --help               show this text\n"
          "\n"
-         "Exit status: 0 when the program returned with the calculator sound and no\n"
-         "violation, 1 when the run found a fault, 2 on a usage or file error.\n";
+         "Exit status: 0 when the program returned with the calculator sound, no\n"
+         "violation and its planes within the goal, 1 when the run found a fault (a\n"
+         "missed goal included), 2 on a usage or file error.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
@@ -109,11 +135,24 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!need(i, 1, arg)) return false;
       o->calculator = argv[++i];
       if (!ti83::ModelFromId(o->calculator, &model)) {
-        *error = "unknown calculator: " + o->calculator + " (ti83, ti83plus or ti84plus)";
+        *error = "unknown calculator: " + o->calculator + " (" +
+                 Ids([](const ti83::MachineSpec&) { return true; }) + ")";
         return false;
       }
     } else if (arg == "--15mhz") {
       o->fast = true;
+    } else if (arg == "--lcd-waits") {
+      if (!need(i, 1, arg)) return false;
+      const std::string name = argv[++i];
+      const WaitSetting* setting = nullptr;
+      for (const WaitSetting& w : kWaitSettings)
+        if (name == w.name) setting = &w;
+      if (setting == nullptr) {
+        *error = "--lcd-waits must be os, double or off, not '" + name + "'";
+        return false;
+      }
+      o->lcdWaits = setting->factor;
+      o->lcdWaitsGiven = true;
     } else if (arg == "--slow-lcd") {
       o->lcdGap = ti83::kLcdGapSlow;
     } else if (arg == "--seconds") {
@@ -170,14 +209,45 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     *error = "no program file given";
     return false;
   }
-  if (o->fast && !o->calculator.empty() && o->calculator != "ti84plus") {
-    *error = "--15mhz needs --calculator ti84plus";
+  // Options for a feature only some members have: the calculator given must
+  // have it; with none given, the first member that has it.
+  const auto needs = [&](bool wanted, const char* option, bool (*has)(const ti83::MachineSpec&)) {
+    if (!wanted) return true;
+    const ti83::MachineSpec* given = ti83::SpecFromId(o->calculator);
+    if (given != nullptr && !has(*given)) {
+      *error = std::string(option) + " needs --calculator " + Ids(has);
+      return false;
+    }
+    if (given == nullptr)
+      for (const ti83::MachineSpec& spec : ti83::Machines())
+        if (given == nullptr && has(spec)) given = &spec;
+    if (given == nullptr) {
+      *error = std::string(option) + ": no calculator has it";
+      return false;
+    }
+    o->calculator = given->id;
+    return true;
+  };
+  if (!needs(o->fast, "--15mhz", [](const ti83::MachineSpec& s) { return s.speedPort; }) ||
+      !needs(o->lcdWaitsGiven, "--lcd-waits",
+             [](const ti83::MachineSpec& s) { return s.lcdDelayPorts; }))
     return false;
-  }
-  if (o->fast) o->calculator = "ti84plus";
   for (const PendingKey& k : keys)
     o->keys.push_back({k.key, TStates(k.at), TStates(k.at + o->keyHold)});
   return true;
+}
+
+ti83::RunOptions RunSettings(const Options& o, ti83::Model model) {
+  ti83::RunOptions run;
+  run.model = model;
+  run.cpuSpeed = o.fast ? 1 : 0;
+  run.maxTStates = static_cast<std::uint64_t>(o.seconds * ti83::kClockHz);
+  run.timerHz = o.timerHz;
+  run.lcdMinGap = o.lcdGap;
+  if (ti83::Spec(model).lcdDelayPorts)
+    run.lcdDelay = ti83::ScaledLcdDelay(ti83::Spec(model), o.lcdWaits);
+  run.keys = o.keys;
+  return run;
 }
 
 }  // namespace sim

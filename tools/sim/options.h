@@ -16,6 +16,8 @@ struct Options {
   double seconds = 60.0;   // the budget
   double timerHz = 0;      // 0: the calculator's own rate
   int lcdGap = ti83::kLcdGapNormal;
+  int lcdWaits = 1;  // ports 29h-2Ch: 0 no wait states, 1 the OS's, 2 doubled
+  bool lcdWaitsGiven = false;
   double keyHold = 0.2;  // seconds a scheduled key stays down
   std::vector<ti83::KeyPress> keys;
   std::string png;
@@ -29,5 +31,8 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 const char* UsageText();
+
+// The model's settings for a run of the given calculator.
+ti83::RunOptions RunSettings(const Options& options, ti83::Model model);
 
 }  // namespace sim

@@ -51,8 +51,13 @@ PlaneFigures AnalysePlanes(const ti83::RunResult& run) {
     f.exitClearDropped = true;
   }
   f.period = ti83::IntervalStats(f.starts);
-  if (f.period.median > 0) f.cycleHz = kClockHz / (4.0 * f.period.median);
   f.cycles = static_cast<int>(f.period.count / 4);
+  // The plane starts are wall time, whatever speed the program ran at.
+  if (f.cycles > 0) {
+    f.cycleHz = f.cycles * kClockHz / static_cast<double>(f.starts[4 * f.cycles] - f.starts[0]);
+  } else if (f.period.median > 0) {
+    f.cycleHz = kClockHz / (4.0 * f.period.median);
+  }
   if (f.cycles > 0) {
     std::array<double, 4> sum{};
     for (int i = 0; i < 4 * f.cycles; ++i)
@@ -72,6 +77,23 @@ bool RunIsSound(const ti83::RunResult& run) {
          run.strayWriteCount == 0 && run.absentPortWrites == 0;
 }
 
+std::vector<std::string> MissedGoals(const PlaneFigures& f) {
+  std::vector<std::string> missed;
+  if (f.period.count == 0) return missed;
+  if (f.period.max > kGoalPlanePeriod)
+    missed.push_back("a plane takes up to " + Grouped(f.period.max) + " T-states, over the " +
+                     Grouped(kGoalPlanePeriod) + " of " + Format("%g", kGoalCycleHz) +
+                     " grey cycles a second");
+  if (f.cycles > 0 && f.shareSpread > kGoalShareSpread)
+    missed.push_back("the four planes differ by " + Format("%.3f%%", 100 * f.shareSpread) +
+                     ", over 1%");
+  return missed;
+}
+
+bool GoalsMet(const PlaneFigures& f) {
+  return MissedGoals(f).empty();
+}
+
 void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
                  std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
   const ti83::MachineSpec& spec = ti83::Spec(settings.model);
@@ -84,6 +106,13 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
   out << "settings:      budget " << Format("%g", o.seconds) << " s, timer "
       << Format("%g", settings.timerHz > 0 ? settings.timerHz : spec.timerHz) << " Hz, LCD gap "
       << o.lcdGap << " T-states at 6 MHz";
+  if (spec.lcdDelayPorts) {
+    std::array<int, 4> delay = settings.lcdDelay;
+    for (int i = 0; i < 4; ++i)
+      if (delay[i] < 0) delay[i] = spec.lcdDelay[i];
+    out << ", LCD delay " << Hex(delay[0], 2) << " " << Hex(delay[1], 2) << " " << Hex(delay[2], 2)
+        << " " << Hex(delay[3], 2) << " (" << (delay[0] >> 2) << " wait states at 6 MHz)";
+  }
   for (const ti83::KeyPress& k : o.keys)
     out << ", " << ti83::KeyName(k.key) << " at " << Seconds(k.pressAt);
   out << "\n";
@@ -109,7 +138,7 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
     out << "plane period:  min " << Grouped(f.period.min) << ", median " << Grouped(f.period.median)
         << ", max " << Grouped(f.period.max) << " T-states over " << f.period.count << " periods"
         << (f.exitClearDropped ? " (exit clear left out)" : "") << "\n";
-    out << "grey cycle:    " << Format("%.2f", f.cycleHz) << " Hz (4 planes a cycle), "
+    out << "grey cycle:    " << Format("%.2f", f.cycleHz) << " Hz of real time (4 planes a cycle), "
         << Format("%.2f", 1000.0 * f.period.median / kClockHz) << " ms a plane\n";
     if (f.cycles > 0)
       out << "plane shares:  " << Format("%.3f%%", 100 * f.shares[0]) << " "
@@ -117,14 +146,18 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
           << " " << Format("%.3f%%", 100 * f.shares[3]) << " over " << f.cycles
           << " whole cycles, spread " << Format("%.3f%%", 100 * f.shareSpread) << "\n";
   }
-  const bool periodMet = f.period.count > 0 && f.period.max <= kTargetPlanePeriod;
-  const bool sharesMet = f.cycles > 0 && f.shareSpread <= kTargetShareSpread;
-  out << "benchmark:     plane period max " << Grouped(f.period.max)
-      << " <= " << Grouped(kTargetPlanePeriod) << " T-states: " << Verdict(periodMet)
-      << "; four planes equal within 1%: " << Verdict(sharesMet) << "\n";
+  if (f.period.count > 0) {
+    const bool periodMet = f.period.max <= kGoalPlanePeriod;
+    const bool sharesMet = f.cycles > 0 && f.shareSpread <= kGoalShareSpread;
+    out << "goal:          plane period max " << Grouped(f.period.max)
+        << " <= " << Grouped(kGoalPlanePeriod) << " T-states (" << Format("%g", kGoalCycleHz)
+        << " grey cycles a second): " << Verdict(periodMet) << "; four planes equal within 1%: "
+        << (f.cycles > 0 ? Verdict(sharesMet) : "no whole cycle") << "\n";
+  }
 
-  out << "LCD:           " << run.lcdViolations << " accesses too soon, "
-      << run.lcdForbiddenCommands << " forbidden commands, " << run.lcdStatusReads
+  out << "LCD:           " << run.lcdViolations << " accesses too soon, tightest gap "
+      << (run.lcdTightestGap > 0 ? Grouped(run.lcdTightestGap) + " T-states" : std::string("none"))
+      << ", " << run.lcdForbiddenCommands << " forbidden commands, " << run.lcdStatusReads
       << " status reads, " << run.lcdBusyQuickCalls << " calls of 000Bh\n";
   if (run.absentPortWrites > 0)
     out << "ports:         " << run.absentPortWrites << " writes to ports this calculator lacks\n";
@@ -147,13 +180,32 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
                 ? " port20=" + Hex(e.port20, 2) + " (found " + Hex(e.port20Initial, 2) + ")"
                 : "")
         << "\n";
+  if (spec.lcdDelayPorts || spec.crystalTimers) {
+    out << "              ";
+    if (spec.lcdDelayPorts) {
+      out << " ports 29h-2Ch=";
+      for (int i = 0; i < 4; ++i) out << (i ? " " : "") << Hex(e.lcdDelay[i], 2);
+      out << " (found";
+      for (int i = 0; i < 4; ++i) out << " " << Hex(e.lcdDelayInitial[i], 2);
+      out << ")";
+    }
+    if (spec.crystalTimers) {
+      out << " timers";
+      for (int k = 0; k < 3; ++k)
+        out << " " << Hex(e.timerOnOff[k], 2) << "/" << Hex(e.timerLoop[k], 2);
+      out << " (found 00h/00h)";
+    }
+    out << "\n";
+  }
   out << "               LCD " << (e.lcd8Bit ? "8-bit" : "6-bit")
       << (e.lcdRowIncrement ? ", row auto-increment" : ", not row auto-increment")
       << (e.lcdOn ? ", on" : ", off") << ", start row " << e.lcdStartRow << ", contrast "
       << e.lcdContrast << (e.screenClear ? ", screen clear" : ", screen NOT clear") << "\n";
-  const std::vector<std::string> problems = e.Problems();
+  std::vector<std::string> problems = e.Problems();
+  for (const std::string& m : MissedGoals(f)) problems.push_back(m);
   if (run.reason != ti83::EndReason::Returned) {
     out << "problems:      (the program did not return)\n";
+    for (const std::string& m : MissedGoals(f)) out << "problem:       " << m << "\n";
   } else if (problems.empty()) {
     out << "problems:      none, the calculator is left sound\n";
   } else {

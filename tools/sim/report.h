@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,14 +14,19 @@
 
 namespace sim {
 
-inline constexpr std::uint64_t kTargetPlanePeriod = 55'000;  // T-states
-inline constexpr double kTargetShareSpread = 0.01;           // 1 %
+// Every member's goal: at least 25 grey cycles a second, so a plane (a
+// quarter of a cycle) in at most 60,000 T-states of 6 MHz time; the four
+// planes of a cycle equal within 1%.
+inline constexpr double kGoalCycleHz = 25.0;
+inline constexpr std::uint64_t kGoalPlanePeriod =
+    static_cast<std::uint64_t>(ti83::kClockHz / (4 * kGoalCycleHz));
+inline constexpr double kGoalShareSpread = 0.01;
 
 struct PlaneFigures {
   std::vector<std::uint64_t> starts;  // plane starts, the exit clear left out
   bool exitClearDropped = false;
   ti83::PeriodStats period;
-  double cycleHz = 0;              // grey cycles a second, four planes a cycle
+  double cycleHz = 0;              // grey cycles a second of real time, over the whole cycles
   int cycles = 0;                  // whole grey cycles seen
   std::array<double, 4> shares{};  // each plane's share of the whole cycles
   double shareSpread = 0;          // (largest - smallest share) / mean share
@@ -31,6 +37,11 @@ PlaneFigures AnalysePlanes(const ti83::RunResult& run);
 // Whether the run ended as it should: returned, calculator sound, no LCD,
 // keypad or memory faults.
 bool RunIsSound(const ti83::RunResult& run);
+
+// What the planes miss of the goals, one line each; empty when they meet them
+// or when there are no two planes to judge.
+std::vector<std::string> MissedGoals(const PlaneFigures& planes);
+bool GoalsMet(const PlaneFigures& planes);
 
 void PrintReport(std::ostream& out, const Options& options, const ti83::RunOptions& settings,
                  std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& planes);
