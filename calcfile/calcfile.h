@@ -132,12 +132,19 @@ std::uint16_t ComputeChecksum(const std::uint8_t* bytes);  // a TI-83 file
 // Stores the checksum in the file's last two bytes, low byte first.
 void StoreChecksum(ProgramTemplate& tpl);
 
-// Everything a save puts into the template besides the picture.
+// How a picture becomes levels: the bands of the four thresholds over the
+// 192x128 capture, or the dithered grading of the region's exact light, in
+// which the thresholds shape the tone (calcfile/dither.h).
+enum class Grading { Bands, Dithered };
+
+// Everything a save puts into the template besides the picture, and how the
+// picture is graded.
 struct ProgramSettings {
   std::string name = "ZPICTURE";
   bool endByTime = true;
   int seconds = 10;
   bool keyEnter = true;
+  Grading grading = Grading::Bands;
 };
 
 // The whole patch of a save, in order: seed, planes, picture text, name,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 
 namespace calcfile {
 
@@ -26,7 +27,9 @@ struct Region {
 // True when the region is not empty and lies inside the picture.
 bool RegionInside(const RgbPixels& picture, const Region& region);
 
-// Stretches the region to 192x128, grades it to levels with the thresholds,
+// Grades the region to levels as settings.grading says (the bands of the
+// thresholds over the region stretched to 192x128, or the dithered grading of
+// the region's exact light with the tone the thresholds shape),
 // and patches the planes drawn from seed, the name, the ending and the
 // checksum into tpl, whose bytes are then the file. levels and planes receive
 // what was made. A region that does not lie inside the picture, or settings
@@ -37,11 +40,19 @@ bool MakeProgram(const RgbPixels& picture, const Region& region, const int thres
                  const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
                  LevelGrid& levels, PlaneSet& planes);
 
-// The second half of MakeProgram, for a region already stretched to 192x128
-// (quorvane-convert samples plain BMP files straight into the capture).
-// Settings outside the calculator's limits make nothing: false.
+// The second half of MakeProgram for the bands, for a region already
+// stretched to 192x128 (quorvane-convert samples plain BMP files straight into
+// the capture). Settings outside the calculator's limits, or asking for the
+// dithered grading, which needs the region itself, make nothing: false.
 bool MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
                             const ProgramSettings& settings, std::uint32_t seed,
                             ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
+
+// The second half of MakeProgram for the dithered grading, for the region's
+// light already averaged (calcfile::AreaAverage). Settings outside the
+// calculator's limits make nothing: false.
+bool MakeProgramFromLight(const LightGrid& light, const int thresholds[4],
+                          const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
+                          LevelGrid& levels, PlaneSet& planes);
 
 }  // namespace calcfile

@@ -1,7 +1,7 @@
 // The small BMP reader against Qt's reader on any bytes: whatever the small
-// reader takes, Qt must decode to the same size and the same capture, of the
-// whole picture and of a part. Bytes the small reader declines go to Qt in
-// the converter and need no comparison here.
+// reader takes, Qt must decode to the same size, the same capture and the
+// same area-averaged light, of the whole picture and of a part. Bytes the small reader declines go
+// to Qt in the converter and need no comparison here.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 
 #include "bmp_reader.h"
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 #include "picture.h"
 
 namespace {
@@ -41,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QImage image;
   for (const QRect& part : parts) {
     calcfile::RgbCapture fast;
-    if (!picture::SampleBmpCapture(source, layout, part.x(), part.y(), part.width(), part.height(),
-                                   fast))
-      continue;
+    const bool sampled = picture::SampleBmpCapture(source, layout, part.x(), part.y(), part.width(),
+                                                   part.height(), fast);
+    calcfile::AreaAverage average(part.width(), part.height());
+    const bool averaged = picture::AverageBmpLight(source, layout, part.x(), part.y(), part.width(),
+                                                   part.height(), average);
+    if (!sampled && !averaged) continue;
     if (!decoded) {
       if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
         return 0;
@@ -55,10 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoded = true;
     }
     const QImage rgb = picture::FlattenToRgb888(image, part);
-    calcfile::RgbCapture qt;
-    calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                               std::size_t(rgb.bytesPerLine()), qt);
-    if (std::memcmp(fast, qt, sizeof fast) != 0) __builtin_trap();
+    if (sampled) {
+      calcfile::RgbCapture qt;
+      calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
+                                 std::size_t(rgb.bytesPerLine()), qt);
+      if (std::memcmp(fast, qt, sizeof fast) != 0) __builtin_trap();
+    }
+    if (averaged) {
+      calcfile::LightGrid fastLight, qtLight;
+      average.Result(fastLight);
+      calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
+                             std::size_t(rgb.bytesPerLine()), qtLight);
+      if (std::memcmp(fastLight, qtLight, sizeof fastLight) != 0) __builtin_trap();
+    }
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // Any bytes as a picture file, through the converter's whole path: the size
-// checks, the small BMP reader or Qt's decoders, the crop, the grading, the
+// checks, the small BMP reader or Qt's decoders, the crop, both gradings, the
 // program and the preview.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (messages.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
+  // The dithered grading reads every pixel of the region, not only the
+  // sampled ones; a refusal there too says why.
+  convert::Options dithered = entire;
+  dithered.settings.grading = calcfile::Grading::Dithered;
+  calcfile::LevelGrid ditheredLevels;
+  std::vector<std::string> ditheredMessages;
+  if (!convert::PictureLevels(dithered, path, ditheredLevels, ditheredMessages) &&
+      ditheredMessages.empty())
+    __builtin_trap();
   calcfile::ProgramTemplate tpl{};
   calcfile::PlaneSet planes;
   calcfile::FillProgram(levels, std::uint32_t(size), {}, tpl, planes);

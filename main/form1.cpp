@@ -16,8 +16,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Its existence records that this user has seen the first-run notice.
-const QString kFirstRunKey = QStringLiteral("Software\\Quorvane");
+const QString kFirstRunKey = QString::fromLatin1(kUserKey);
 const QString kNotice = QStringLiteral(
     "You use this program on your own risk. \nNo loss of data or property is compensated.");
 
@@ -38,6 +37,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   h.Add("TBar1Change", this, &TForm1::TBar1Change);
   h.Add("TimerTimer", this, &TForm1::TimerTimer);
   h.Add("DefClick", this, &TForm1::DefClick);
+  h.Add("DitherBoxClick", this, &TForm1::DitherBoxClick);
   h.Add("Edit1Exit", this, &TForm1::Edit1Exit);
   h.Add("TimeChange", this, &TForm1::TimeChange);
   h.Add("RB1Click", this, &TForm1::RB1Click);
@@ -83,6 +83,7 @@ void TForm1::BindComponents() {
   RBP1 = Find<TRadioButton>("RBP1");
   RBP2 = Find<TRadioButton>("RBP2");
   Def = Find<TButton>("Def");
+  DitherBox = Find<TCheckBox>("DitherBox");
   MainMenu1 = Find<TMainMenu>("MainMenu1");
   File1 = Find<TMenuItem>("File1");
   Open1 = Find<TMenuItem>("Open1");
@@ -127,6 +128,10 @@ void TForm1::FormCreate(TObject*) {
   KeyEnter = true;
   KeyClear = false;
   std::memcpy(ProgramName, "ZPICTURE", sizeof ProgramName);  // 8 letters and the zero
+  // The grading the user chose last time; the bands for a new user.
+  Dithered = TRegistry().ReadBool(QString::fromLatin1(kUserKey),
+                                  QString::fromLatin1(kDitheredValue), false);
+  DitherBox->SetChecked(Dithered);
 
   // The program template, last. Without it there is nothing to save: the
   // tool ends without showing its window.

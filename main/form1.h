@@ -5,7 +5,8 @@
 //   form1.cpp          construction, start-up (FormCreate), size lock, end
 //   form1_settings.cpp the program settings controls (name, ending, time)
 //   form1_open.cpp     File > Open
-//   form1_preview.cpp  capture, grey levels, preview, threshold bars, timer
+//   form1_preview.cpp  capture, grey levels, preview, threshold bars, timer,
+//                      the dithered grading
 //   form1_save.cpp     File > Save and the program file
 //   form1_send.cpp     File > Send to Calculator
 //   form1_help.cpp     Help > Help and Help > About
@@ -16,6 +17,7 @@
 #include <functional>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 #include "link/send.h"
 #include "vcl/vcl.h"
 
@@ -48,14 +50,15 @@ class TForm1 : public vcl::TForm {
   vcl::TTrackBar* TBar2 = nullptr;
   vcl::TTrackBar* TBar3 = nullptr;
   vcl::TTrackBar* TBar4 = nullptr;
-  vcl::TEdit* Edit1 = nullptr;        // program name
-  vcl::TTrackBar* Time = nullptr;     // seconds, 0..60
-  vcl::TRadioButton* RB1 = nullptr;   // "Time"
-  vcl::TRadioButton* RB2 = nullptr;   // "Key"
-  vcl::TPanel* Panel1 = nullptr;      // holds the key buttons
-  vcl::TRadioButton* RBP1 = nullptr;  // "Enter"
-  vcl::TRadioButton* RBP2 = nullptr;  // "Clear"
-  vcl::TButton* Def = nullptr;        // "Default"
+  vcl::TEdit* Edit1 = nullptr;          // program name
+  vcl::TTrackBar* Time = nullptr;       // seconds, 0..60
+  vcl::TRadioButton* RB1 = nullptr;     // "Time"
+  vcl::TRadioButton* RB2 = nullptr;     // "Key"
+  vcl::TPanel* Panel1 = nullptr;        // holds the key buttons
+  vcl::TRadioButton* RBP1 = nullptr;    // "Enter"
+  vcl::TRadioButton* RBP2 = nullptr;    // "Clear"
+  vcl::TButton* Def = nullptr;          // "Default"
+  vcl::TCheckBox* DitherBox = nullptr;  // "Dithered"
   vcl::TMainMenu* MainMenu1 = nullptr;
   vcl::TMenuItem* File1 = nullptr;
   vcl::TMenuItem* Open1 = nullptr;
@@ -87,6 +90,7 @@ class TForm1 : public vcl::TForm {
   void TBar1Change(vcl::TObject* Sender);
   void TimerTimer(vcl::TObject* Sender);
   void DefClick(vcl::TObject* Sender);
+  void DitherBoxClick(vcl::TObject* Sender);
   // ---- Handlers (form1_save.cpp)
   void Save1Click(vcl::TObject* Sender);
   // ---- Handlers (form1_send.cpp)
@@ -117,6 +121,9 @@ class TForm1 : public vcl::TForm {
   bool ImageLoaded = false;             // a picture was opened and converted; Save needs it
   calcfile::PlaneSet Planes = {};       // four 96x64 bit planes, 12 bytes a row
   calcfile::LevelGrid Levels = {};      // [y][x] grey level 0 (white) .. 4 (black)
+  // The captured region's exact light, for the dithered grading.
+  calcfile::LightGrid SourceLight = {};
+  bool Dithered = false;  // the dithered grading instead of the bands; remembered per user
   std::uint8_t GreyPalette[calcfile::kLevelCount] = {};  // preview grey of each level
   calcfile::ProgramTemplate ProgramTemplate;             // "config.dat", patched by every save
   // "config8x.dat", loaded at the first TI-83 Plus save and patched by every one.
@@ -145,6 +152,11 @@ class TForm1 : public vcl::TForm {
 };
 
 extern TForm1* Form1;
+
+// The tool's key in the user's registry: its existence records that the
+// first-run notice was seen, and it keeps the user's choice of grading.
+inline constexpr char kUserKey[] = "Software\\Quorvane";
+inline constexpr char kDitheredValue[] = "Dithered";
 
 // Finds the calculator's template ("config.dat", "config8x.dat") by the data
 // lookup and loads it. On failure prints the path and the reason on stderr,

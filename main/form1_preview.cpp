@@ -1,6 +1,7 @@
 // The image side of the main window: the chosen region stretched to 192x128
 // and read back, its reduction to 96x64 grey levels with the four threshold
-// bars, the grey preview, and the 200 ms timer that follows the bars.
+// bars (or, dithered, its exact light with the tone the bars shape), the grey
+// preview, and the 200 ms timer that follows the bars.
 #include <QImage>
 
 #include "main/form1.h"
@@ -27,6 +28,10 @@ void TForm1::GrabImage() {
   const QImage rgb = SourceBitmap->Image().convertToFormat(QImage::Format_RGB888);
   calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
                              static_cast<std::size_t>(rgb.bytesPerLine()), RgbPixels);
+  // The dithered grading works from the region's exact light, taken now, so
+  // that the bars and a later save need no more than this.
+  calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
+                         static_cast<std::size_t>(rgb.bytesPerLine()), SourceLight);
   Captured = true;
   SetCursor(vcl::crDefault);
 }
@@ -35,7 +40,10 @@ void TForm1::ComputeLevels() {
   if (!Captured) return;
   const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
                              TBar4->Position()};
-  calcfile::ComputeLevels(RgbPixels, thresholds, Levels);
+  if (Dithered)
+    calcfile::GradeDithered(SourceLight, thresholds, Levels);
+  else
+    calcfile::ComputeLevels(RgbPixels, thresholds, Levels);
 }
 
 void TForm1::DrawPreview() {
@@ -78,6 +86,16 @@ void TForm1::DefClick(TObject* /*Sender*/) {
   TBar3->SetPosition(calcfile::kDefaultThresholds[2]);
   TBar2->SetPosition(calcfile::kDefaultThresholds[1]);
   TBar1->SetPosition(calcfile::kDefaultThresholds[0]);
+  ComputeLevels();
+  DrawPreview();
+}
+
+void TForm1::DitherBoxClick(TObject* /*Sender*/) {
+  Dithered = DitherBox->Checked();
+  // Remembered for the next start; a configuration folder that cannot be
+  // written only loses that.
+  vcl::TRegistry().WriteBool(QString::fromLatin1(kUserKey), QString::fromLatin1(kDitheredValue),
+                             Dithered);
   ComputeLevels();
   DrawPreview();
 }

@@ -80,16 +80,23 @@ const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculat
   settings.endByTime = EndByTime;
   settings.seconds = Seconds;
   settings.keyEnter = KeyEnter;
-  // The capture is the region as shown, already 192x128, graded with the bars
-  // as they stand; quorvane-convert takes the same road from its pictures.
+  // The bands grade the capture, the region as shown, already 192x128, with
+  // the bars as they stand; quorvane-convert takes the same road from its
+  // pictures.
   const calcfile::RgbPixels shown{&RgbPixels[0][0][0], calcfile::kCaptureWidth,
                                   calcfile::kCaptureHeight, 3 * calcfile::kCaptureWidth};
   const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
                              TBar4->Position()};
   calcfile::LevelGrid levels;
-  // The bars and the Time bar keep within the limits the core checks.
-  if (!calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
-                             thresholds, settings, seed, *tpl, levels, Planes)) {
+  settings.grading = Dithered ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
+  // The bars and the Time bar keep within the limits the core checks. The
+  // dithered grading takes the region's light, averaged at the capture.
+  const bool made = Dithered ? calcfile::MakeProgramFromLight(SourceLight, thresholds, settings,
+                                                              seed, *tpl, levels, Planes)
+                             : calcfile::MakeProgram(
+                                   shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
+                                   thresholds, settings, seed, *tpl, levels, Planes);
+  if (!made) {
     MessageBox(Handle(), QStringLiteral("Error writing file"), QString(), MB_OK);
     return nullptr;
   }

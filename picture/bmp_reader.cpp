@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -153,6 +154,54 @@ bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, 
       px[0] = layout.palette[index][0];
       px[1] = layout.palette[index][1];
       px[2] = layout.palette[index][2];
+    }
+  }
+  return true;
+}
+
+bool AverageBmpLight(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
+                     calcfile::AreaAverage& average) {
+  if (x < 0 || y < 0 || w < 1 || h < 1 || std::int64_t(x) + w > layout.width ||
+      std::int64_t(y) + h > layout.height)
+    return false;
+  const int bits = layout.bitCount;
+  const std::size_t first = std::size_t(x) * bits / 8;
+  const std::size_t end = (std::size_t(x + w) * bits + 7) / 8;
+  const std::size_t length = end - first;
+  // Stored rows lie layout.stride apart; a block of them is read at once,
+  // in the order they are stored. The sums do not depend on the order.
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+  const int blockRows = int(std::max<std::size_t>(1, kBlockBytes / layout.stride));
+  std::vector<std::uint8_t> block(std::size_t(blockRows) * layout.stride);
+  std::vector<std::uint8_t> rgb(3 * std::size_t(w));
+  for (int start = 0; start < h; start += blockRows) {
+    const int count = std::min(blockRows, h - start);
+    // The stored rows of region rows start .. start + count - 1.
+    const int firstStored = layout.topDown ? y + start : layout.height - y - start - count;
+    const std::uint64_t offset =
+        layout.pixelOffset + std::uint64_t(firstStored) * layout.stride + first;
+    if (!source.ReadAt(offset, block.data(), std::size_t(count - 1) * layout.stride + length))
+      return false;
+    for (int i = 0; i < count; ++i) {
+      const int row = layout.topDown ? start + i : start + count - 1 - i;
+      const std::uint8_t* stored = block.data() + std::size_t(i) * layout.stride;
+      for (int cx = 0; cx < w; ++cx) {
+        std::uint8_t* px = &rgb[3 * std::size_t(cx)];
+        if (bits >= 24) {
+          const std::uint8_t* p = stored + std::size_t(cx) * (bits / 8);
+          px[0] = p[2];
+          px[1] = p[1];
+          px[2] = p[0];
+          continue;
+        }
+        const std::size_t bit = std::size_t(x + cx) * bits - first * 8;
+        const int index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        if (index >= layout.colorCount) return false;
+        px[0] = layout.palette[index][0];
+        px[1] = layout.palette[index][1];
+        px[2] = layout.palette[index][2];
+      }
+      average.AddRow(row, rgb.data());
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 
 namespace picture {
 
@@ -68,5 +69,12 @@ bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout);
 // the full reader.
 bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
                       calcfile::RgbCapture& out);
+
+// Feeds every row of the region x, y, w, h (inside the picture) to average,
+// as RGB, row 0 the region's top. Returns false when the bytes cannot be read
+// or a pixel names a colour beyond the palette; the picture is then for the
+// full reader.
+bool AverageBmpLight(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
+                     calcfile::AreaAverage& average);
 
 }  // namespace picture

@@ -2,7 +2,9 @@
 // folder ($XDG_CONFIG_HOME, or ~/.config when that is unset or empty). The key
 // "Software\Quorvane" under HKEY_CURRENT_USER is the folder <config>/Quorvane;
 // other keys under "Software\" map the same way, '\' separating folders.
-// Keys hold no values here: a key's existence is all it records.
+// A key's values live in the file "settings" in its folder, one "name=value"
+// line each; a damaged file, or a line that is not understood, reads as
+// absent.
 #pragma once
 
 #include <QString>
@@ -26,6 +28,14 @@ class TRegistry : public TObject {
   // it exists afterwards; false when it cannot be created (a read-only
   // configuration folder, or a file in the way).
   bool CreateKey(const QString& key);
+
+  // The value name of key as a boolean ("1" or "0"); fallback when the key,
+  // the value or its file is absent, unreadable or damaged.
+  bool ReadBool(const QString& key, const QString& name, bool fallback) const;
+  // Stores the value, creating the key when needed and keeping the key's
+  // other values. The file is replaced whole or not at all; false when it
+  // cannot be written.
+  bool WriteBool(const QString& key, const QString& name, bool value);
 
   // The folder a key maps to.
   static QString KeyPath(const QString& key);

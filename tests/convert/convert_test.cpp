@@ -202,6 +202,7 @@ TEST_F(ConvertTest, HelpAndVersion) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.startsWith("Usage: quorvane-convert [options] PICTURE... -o"));
   EXPECT_TRUE(r.out.contains("--region X,Y,W,H"));
+  EXPECT_TRUE(r.out.contains("--dither "));
   r = Run({"--version"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "quorvane-convert " QUORVANE_VERSION "\n");
@@ -807,7 +808,60 @@ TEST_F(ConvertTest, SameFileAsTheCorePipeline) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadAll(Path("out.83p")),
               CorePipeline(Path(c.picture), c.region, c.thresholds, c.seed, c.settings));
+    // Dithered, the region's exact light, read by the converter's own BMP
+    // reader or by Qt, gives what the core makes of the decoded picture.
+    calcfile::ProgramSettings dithered = c.settings;
+    dithered.grading = calcfile::Grading::Dithered;
+    const Result d = Run(c.args + QStringList{"--dither", c.picture, "-o", "dithered.83p"});
+    ASSERT_EQ(d.exitCode, 0) << d.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("dithered.83p")),
+              CorePipeline(Path(c.picture), c.region, c.thresholds, c.seed, dithered));
+    EXPECT_NE(ReadAll(Path("dithered.83p")), ReadAll(Path("out.83p")));
   }
+}
+
+// With --dither the thresholds shape the tone: higher bars darken it.
+TEST_F(ConvertTest, ThresholdsShapeTheDitheredTone) {
+  QImage ramp(192, 128, QImage::Format_RGB32);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) ramp.setPixel(x, y, qRgb(x * 255 / 191, x * 255 / 191, 128));
+  Save("ramp.bmp", ramp);
+  auto darkPixels = [&](const QStringList& extra) {
+    const Result r = Run(
+        QStringList{"ramp.bmp", "--entire", "--dither", "--seed", "3", "-o", "ramp.83p"} + extra);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Set bits over the four planes: the dark time of the whole screen.
+    int set = 0;
+    for (const char c : PictureText(ReadAll(Path("ramp.83p"))))
+      set += __builtin_popcount(unsigned(QByteArray(1, c).toInt(nullptr, 16)));
+    return set;
+  };
+  const int faithful = darkPixels({});
+  EXPECT_EQ(darkPixels({"--thresholds", "150,300,450,600"}), faithful);
+  EXPECT_GT(darkPixels({"--thresholds", "250,400,550,700"}), faithful);
+  EXPECT_LT(darkPixels({"--thresholds", "50,200,350,500"}), faithful);
+}
+
+TEST_F(ConvertTest, PreviewShowsTheDitheredLevels) {
+  Save("noise.bmp", Noise(200, 150, 9));
+  const Result r = Run({"noise.bmp", "--entire", "--dither", "--seed", "2", "--preview",
+                        "noise.png", "-o", "noise.83p"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QImage image;
+  QString error;
+  ASSERT_TRUE(picture::LoadPicture(Path("noise.bmp"), picture::Format::AnyReadable, image, error));
+  calcfile::LightGrid light;
+  calcfile::AverageLight(image.constBits(), image.width(), image.height(),
+                         std::size_t(image.bytesPerLine()), light);
+  calcfile::LevelGrid levels;
+  ASSERT_TRUE(calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels));
+  const QImage preview(Path("noise.png"));
+  ASSERT_EQ(preview.size(), QSize(192, 128));
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) {
+      const int g = calcfile::kGreyPalette[levels[y / 2][x / 2]];
+      ASSERT_EQ(preview.pixel(x, y), qRgb(g, g, g)) << x << "," << y;
+    }
 }
 
 // Every file of the BMP corpus, converted in one batch, gives the file the
@@ -823,39 +877,45 @@ TEST_F(ConvertTest, CorpusSameAsTheCorePipeline) {
                                          "badrlebis.bmp",  "badrleter.bmp"};
   const QString suite = corpus::Dir();
   if (!corpus::Present()) GTEST_SKIP() << corpus::MissingLine().toStdString();
-  for (const char* folder : {"g", "q", "b"}) {
-    SCOPED_TRACE(folder);
-    const QString in = suite + "/" + folder + "/";
-    const QString out = Path(QStringLiteral("out-%1/").arg(folder));
-    ASSERT_TRUE(QDir().mkpath(out));
-    QStringList args = {"--entire", "--seed", "3", "-o", out};
-    const QStringList names = QDir(in).entryList({"*.bmp"}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) args << in + name;
-    const Result r = Run(args);
-    int written = 0;
-    for (const QString& name : names) {
-      SCOPED_TRACE(name.toStdString());
-      QImage image;
-      QString error;
-      const bool accepted =
-          picture::LoadPicture(in + name, picture::Format::AnyReadable, image, error) &&
-          image.width() >= picture::kMinWidth && image.height() >= picture::kMinHeight &&
-          image.width() <= picture::kMaxWidth && image.height() <= picture::kMaxHeight;
-      const QString file = out + QFileInfo(name).completeBaseName() + ".83p";
-      ASSERT_EQ(QFile::exists(file), accepted) << r.err.toStdString();
-      if (!accepted) {
-        EXPECT_TRUE(r.err.contains(in + name + ": ")) << r.err.toStdString();
-        continue;
+  // The bands sample the capture; the dithered grading reads every pixel.
+  for (const bool dither : {false, true})
+    for (const char* folder : {"g", "q", "b"}) {
+      SCOPED_TRACE(folder);
+      SCOPED_TRACE(dither ? "dithered" : "bands");
+      calcfile::ProgramSettings settings;
+      if (dither) settings.grading = calcfile::Grading::Dithered;
+      const QString in = suite + "/" + folder + "/";
+      const QString out = Path(QStringLiteral("out-%1%2/").arg(folder).arg(dither ? "-d" : ""));
+      ASSERT_TRUE(QDir().mkpath(out));
+      QStringList args = {"--entire", "--seed", "3", "-o", out};
+      if (dither) args << "--dither";
+      const QStringList names = QDir(in).entryList({"*.bmp"}, QDir::Files, QDir::Name);
+      ASSERT_FALSE(names.isEmpty());
+      for (const QString& name : names) args << in + name;
+      const Result r = Run(args);
+      int written = 0;
+      for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QImage image;
+        QString error;
+        const bool accepted =
+            picture::LoadPicture(in + name, picture::Format::AnyReadable, image, error) &&
+            image.width() >= picture::kMinWidth && image.height() >= picture::kMinHeight &&
+            image.width() <= picture::kMaxWidth && image.height() <= picture::kMaxHeight;
+        const QString file = out + QFileInfo(name).completeBaseName() + ".83p";
+        ASSERT_EQ(QFile::exists(file), accepted) << r.err.toStdString();
+        if (!accepted) {
+          EXPECT_TRUE(r.err.contains(in + name + ": ")) << r.err.toStdString();
+          continue;
+        }
+        ++written;
+        if (kUndefinedUnderQt.contains(name)) continue;
+        EXPECT_TRUE(ReadAll(file) ==
+                    CorePipeline(in + name, QRect(), calcfile::kDefaultThresholds, 3, settings))
+            << "differs from the core pipeline";
       }
-      ++written;
-      if (kUndefinedUnderQt.contains(name)) continue;
-      EXPECT_TRUE(ReadAll(file) ==
-                  CorePipeline(in + name, QRect(), calcfile::kDefaultThresholds, 3, {}))
-          << "differs from the core pipeline";
+      EXPECT_EQ(r.exitCode, written == names.size() ? 0 : 1);
     }
-    EXPECT_EQ(r.exitCode, written == names.size() ? 0 : 1);
-  }
 }
 
 // Pictures the converter's own reader leaves to Qt are converted all the
@@ -874,6 +934,13 @@ TEST_F(ConvertTest, OtherFormatsGoToQt) {
     EXPECT_TRUE(ReadAll(Path("out.83p")) ==
                 CorePipeline(Path(name), QRect(), calcfile::kDefaultThresholds, 8, {}))
         << "differs from the core pipeline";
+    calcfile::ProgramSettings dithered;
+    dithered.grading = calcfile::Grading::Dithered;
+    const Result d = Run({name, "--entire", "--dither", "--seed", "8", "-o", "dithered.83p"});
+    ASSERT_EQ(d.exitCode, 0) << d.err.toStdString();
+    EXPECT_TRUE(ReadAll(Path("dithered.83p")) ==
+                CorePipeline(Path(name), QRect(), calcfile::kDefaultThresholds, 8, dithered))
+        << "dithered, differs from the core pipeline";
   }
 }
 

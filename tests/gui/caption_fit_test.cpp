@@ -100,8 +100,9 @@ class CaptionFitTest : public QObject {
 
   void everyCaptionFitsItsControl() {
     RunTool([] {
-      // Form1: 13 labels, 4 radio buttons and Default (Panel1 has no caption).
-      QCOMPARE(CheckWindow(Form1), 18);
+      // Form1: 13 labels, 4 radio buttons, Default and Dithered (Panel1 has
+      // no caption).
+      QCOMPARE(CheckWindow(Form1), 19);
       QCOMPARE(CheckWindow(Form2), 2);
       QCOMPARE(CheckWindow(Form3), 2);
       // A caption changed at run time is fitted afresh.

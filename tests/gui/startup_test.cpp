@@ -383,6 +383,42 @@ class StartupTest : public QObject {
 
   // F10 opens the menu bar, Alt and a menu's first letter open that menu;
   // the captions keep their designed text, and the separator is a bare line.
+  // The Dithered choice is off for a new user, reached by Tab after Default
+  // and toggled by Space, and kept for the next start; a damaged settings
+  // file starts with it off.
+  void ditheredChoiceIsRemembered() {
+    const QString settings = sandbox_->ConfigFolder() + "/Quorvane/settings";
+    RunTool([] {
+      QVERIFY(!Form1->Dithered);
+      QVERIFY(!Form1->DitherBox->Checked());
+      QCOMPARE(Form1->DitherBox->Caption(), QStringLiteral("Dithered"));
+      QVERIFY(guitest::ActivateMainWindow());
+      Form1->Def->Widget()->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->DitherBox->Box()));
+      QTest::keyClick(Form1->DitherBox->Box(), Qt::Key_Space);
+      QVERIFY(Form1->DitherBox->Checked());
+      QVERIFY(Form1->Dithered);
+    });
+    QVERIFY(QFileInfo::exists(settings));
+    RunTool([] {
+      QVERIFY(Form1->Dithered);
+      QVERIFY(Form1->DitherBox->Checked());
+      guitest::ClickIndicator(Form1->DitherBox->Box());
+      QVERIFY(!Form1->Dithered);
+    });
+    RunTool([] { QVERIFY(!Form1->Dithered); });
+
+    guitest::WriteFile(settings, QByteArray("Dithered=\xff\x00\x01garbage", 20));
+    testing::ClearMessages();
+    const auto damaged = RunTool([] {
+      QVERIFY(!Form1->Dithered);
+      QVERIFY(!Form1->DitherBox->Checked());
+    });
+    QVERIFY(damaged.shown);
+    QCOMPARE(testing::Messages().size(), 0u);
+  }
+
   void menusByKeyboard() {
     RunTool([] {
       QVERIFY(guitest::ActivateMainWindow());

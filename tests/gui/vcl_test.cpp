@@ -726,6 +726,56 @@ class VclTest : public QObject {
     QVERIFY(!registry.CreateKey("Software\\Other"));
   }
 
+  void registryValuesLiveInTheKeysSettingsFile_data() {
+    QTest::addColumn<QByteArray>("file");  // null: no file
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("no file") << QByteArray() << true << true;
+    QTest::newRow("set") << QByteArray("Dithered=1\n") << false << true;
+    QTest::newRow("cleared") << QByteArray("Dithered=0\n") << true << false;
+    QTest::newRow("among others, spaced, no end of line")
+        << QByteArray("# kept by the tool\nOther=1\n Dithered = 1") << false << true;
+    QTest::newRow("a value not understood") << QByteArray("Dithered=yes\n") << false << false;
+    QTest::newRow("binary damage") << QByteArray("\x00\xff\xfe=\x01\nDithered") << true << true;
+    QTest::newRow("cut short") << QByteArray("Dither") << false << false;
+  }
+  void registryValuesLiveInTheKeysSettingsFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fallback);
+    QFETCH(bool, read);
+    TRegistry registry;
+    const QString folder = sandbox_->ConfigFolder() + "/Quorvane";
+    if (!file.isNull()) {
+      QVERIFY(QDir().mkpath(folder));
+      guitest::WriteFile(folder + "/settings", file);
+    }
+    QCOMPARE(registry.ReadBool("Software\\Quorvane", "Dithered", fallback), read);
+
+    // Writing keeps the other values, drops the damage, and reads back.
+    QVERIFY(registry.WriteBool("Software\\Quorvane", "Dithered", !read));
+    QCOMPARE(registry.ReadBool("Software\\Quorvane", "Dithered", read), !read);
+    if (file.contains("Other=1")) QVERIFY(registry.ReadBool("Software\\Quorvane", "Other", false));
+    QFile written(folder + "/settings");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : written.readAll().split('\n'))
+      QVERIFY2(line.isEmpty() || line.contains('='), line.constData());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings"});
+  }
+
+  void registryValueThatCannotBeWritten() {
+    TRegistry registry;
+    // A file where the key's folder goes.
+    guitest::WriteFile(sandbox_->ConfigFolder() + "/Quorvane", "x");
+    QVERIFY(!registry.WriteBool("Software\\Quorvane", "Dithered", true));
+    QVERIFY(!registry.ReadBool("Software\\Quorvane", "Dithered", false));
+    // A folder where the settings file goes.
+    QVERIFY(QFile::remove(sandbox_->ConfigFolder() + "/Quorvane"));
+    QVERIFY(QDir().mkpath(sandbox_->ConfigFolder() + "/Quorvane/settings"));
+    QVERIFY(!registry.WriteBool("Software\\Quorvane", "Dithered", true));
+    QVERIFY(registry.ReadBool("Software\\Quorvane", "Dithered", true));
+  }
+
   void dataFileLookup() {
     // The normal search never looks in the current folder (the sandbox), and
     // a name found nowhere gives an empty path, not the bare name.

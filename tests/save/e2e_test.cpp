@@ -2,6 +2,7 @@
 // closed with a key, the program saved, read back, run on the TI-83 machine
 // model, and compared with what quorvane-convert makes of the same picture.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -77,6 +78,10 @@ class EndToEnd : public QObject {
   void init() {
     vcl::testing::ClearMessages();
     Form1->SeedClock = [] { return kSaveSecond; };
+    // The bands and the default bars, whatever an earlier test chose.
+    Form1->DitherBox->SetChecked(false);
+    Form1->Dithered = false;
+    Form1->DefClick(nullptr);
   }
 
   void openSaveRunAndCompare() {
@@ -132,6 +137,110 @@ class EndToEnd : public QObject {
     QVERIFY(convert.waitForFinished(60000));
     QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
     QVERIFY(ReadFile(converted) == file);
+  }
+
+  // Dithered: the box regrades and repaints at once, the preview shows the
+  // levels that are saved, the model shows each pixel dark for its level's
+  // share of the time, and quorvane-convert --dither writes the same bytes.
+  void ditheredSaveShowsThePreviewAndMatchesTheConverter() {
+    const QString dir = NewDir();
+    // A photograph's kind of content: smooth colour ramps, and a blue and a
+    // green of the same R+G+B side by side.
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.setPixel(x, y,
+                       y > 150 ? (x < 150 ? qRgb(0, 200, 0) : qRgb(0, 0, 200))
+                               : qRgb(x * 255 / 299, y * 255 / 150, (x + y) % 256));
+    const QString picture = dir + QStringLiteral("/photo.bmp");
+    QVERIFY(image.save(picture, "BMP"));
+    vcl::testing::SetNextFileName(picture);
+    ModalDriver driver([](QWidget*) {
+      Form2->CheckBox2->SetChecked(true);  // "Entire Image"
+      QTest::keyPress(Form2->CheckBox1->Widget(), Qt::Key_Space);
+    });
+    Form1->Open1->Click();
+    QVERIFY(driver.ran() && Form1->ImageLoaded);
+    const QImage bandsShown = Form1->ClientImage();
+
+    QTest::mouseClick(Form1->DitherBox->Box(), Qt::LeftButton, {},
+                      QPoint(6, Form1->DitherBox->Box()->height() / 2));
+    QVERIFY(Form1->Dithered);
+    QVERIFY(!Form1->Timer->Enabled());
+    // The preview changed at once and shows the levels, cell by cell.
+    const QImage shown = Form1->ClientImage();
+    QVERIFY(shown != bandsShown);
+    for (int y = 0; y < calcfile::kScreenHeight; ++y)
+      for (int x = 0; x < calcfile::kScreenWidth; ++x) {
+        const int g = calcfile::kGreyPalette[Form1->Levels[y][x]];
+        if (5 + 2 * y + 1 < 130 &&
+            (shown.pixel(205 + 2 * x, 5 + 2 * y) & 0xFFFFFF) != (qRgb(g, g, g) & 0xFFFFFF))
+          QFAIL(qPrintable(QStringLiteral("preview cell %1,%2").arg(x).arg(y)));
+      }
+    // The blue and the green stay apart.
+    QVERIFY(Form1->Levels[60][20] < Form1->Levels[60][75]);
+
+    Form1->Edit1->SetText(QStringLiteral("PHOTO"));
+    Form1->RB1->SetChecked(true);
+    Form1->Time->SetPosition(1);
+    const QString saved = dir + QStringLiteral("/photo.83p");
+    SaveAs(saved);
+    QVERIFY(vcl::testing::Messages().empty());
+    const QByteArray file = ReadFile(saved);
+    const QString wrong = CheckProgramFile(file, {&Form1->Levels, "PHOTO"});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+    ti83::RunOptions options;
+    options.windowStart = kSecond / 10;
+    options.windowEnd = kSecond * 9 / 10;
+    options.maxTStates = 2 * kSecond;
+    std::string error;
+    const ti83::RunResult run = RunOnModel(saved, options, error);
+    QVERIFY2(error.empty(), error.c_str());
+    QCOMPARE(run.reason, ti83::EndReason::Returned);
+    for (int y = 0; y < calcfile::kScreenHeight; ++y)
+      for (int x = 0; x < calcfile::kScreenWidth; ++x)
+        if (std::abs(run.DarkFraction(x, y) - Form1->Levels[y][x] / 4.0) > 0.03)
+          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of level %3 dark %4 of the time")
+                               .arg(x)
+                               .arg(y)
+                               .arg(Form1->Levels[y][x])
+                               .arg(run.DarkFraction(x, y))));
+
+    const QString converted = dir + QStringLiteral("/converted.83p");
+    QProcess convert;
+    convert.start(QStringLiteral(QUORVANE_CONVERT),
+                  {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
+                   QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                   QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"),
+                   converted, picture});
+    QVERIFY(convert.waitForFinished(60000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QVERIFY(ReadFile(converted) == file);
+
+    // Moved bars shape the dithered tone, and the converter follows them too.
+    Form1->TBar1->SetPosition(250);
+    Form1->TBar2->SetPosition(400);
+    Form1->TimerTimer(nullptr);
+    SaveAs(saved);
+    convert.start(QStringLiteral(QUORVANE_CONVERT),
+                  {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
+                   QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
+                   QStringLiteral("--thresholds"), QStringLiteral("250,400,450,600"),
+                   QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"),
+                   converted, picture});
+    QVERIFY(convert.waitForFinished(60000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QVERIFY(ReadFile(converted) == ReadFile(saved));
+    QVERIFY(ReadFile(saved) != file);
+
+    // Back to the bands, at once.
+    QTest::mouseClick(Form1->DitherBox->Box(), Qt::LeftButton, {},
+                      QPoint(6, Form1->DitherBox->Box()->height() / 2));
+    QVERIFY(!Form1->Dithered);
+    Form1->DefClick(nullptr);
+    const QRect preview(205, 5, 192, 125);
+    QCOMPARE(Form1->ClientImage().copy(preview), bandsShown.copy(preview));
   }
 
   // With the key ending and Clear chosen after a save with Enter, the program

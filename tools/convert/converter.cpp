@@ -79,6 +79,20 @@ class Picture {
     return true;
   }
 
+  // The region's exact light, for the dithered grading.
+  bool Light(const Region& r, calcfile::LightGrid& out, std::string& error) {
+    if (qt_ == nullptr) {
+      calcfile::AreaAverage average(r.width, r.height);
+      if (picture::AverageBmpLight(*source_, layout_, r.x, r.y, r.width, r.height, average)) {
+        average.Result(out);
+        return true;
+      }
+      if (!OpenWithQt(error)) return false;
+    }
+    decoder_->light(qt_, r.x, r.y, r.width, r.height, out);
+    return true;
+  }
+
  private:
   // Qt reads the file already open, through /proc/self/fd.
   bool OpenWithQt(std::string& error) {
@@ -98,9 +112,13 @@ class Picture {
 
 }  // namespace
 
-bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
-                    std::vector<std::string>& messages) {
-  Picture picture;
+namespace {
+
+// Opens the picture at path, applies the tool's size limits and finds the
+// region of options (or the entire picture). On failure returns false and
+// messages holds one or more texts for the user.
+bool OpenRegion(const Options& options, const std::string& path, Picture& picture, Region& region,
+                std::vector<std::string>& messages) {
   std::string error;
   if (!picture.Open(path, error)) {
     messages.push_back(error);
@@ -113,7 +131,7 @@ bool PictureCapture(const Options& options, const std::string& path, calcfile::R
     messages.push_back("Too small Image (min 96x64)");
   if (!messages.empty()) return false;
 
-  Region region = options.region;
+  region = options.region;
   if (options.entire) {
     region = {0, 0, w, h};
   } else if (std::int64_t(region.x) + region.width > w ||
@@ -124,8 +142,31 @@ bool PictureCapture(const Options& options, const std::string& path, calcfile::R
                        std::to_string(h) + ")");
     return false;
   }
+  return true;
+}
 
+}  // namespace
+
+bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
+                    std::vector<std::string>& messages) {
+  Picture picture;
+  Region region;
+  if (!OpenRegion(options, path, picture, region, messages)) return false;
+  std::string error;
   if (!picture.Capture(region, capture, error)) {
+    messages.push_back(error);
+    return false;
+  }
+  return true;
+}
+
+bool PictureLight(const Options& options, const std::string& path, calcfile::LightGrid& light,
+                  std::vector<std::string>& messages) {
+  Picture picture;
+  Region region;
+  if (!OpenRegion(options, path, picture, region, messages)) return false;
+  std::string error;
+  if (!picture.Light(region, light, error)) {
     messages.push_back(error);
     return false;
   }
@@ -134,6 +175,12 @@ bool PictureCapture(const Options& options, const std::string& path, calcfile::R
 
 bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,
                    std::vector<std::string>& messages) {
+  if (options.settings.grading == calcfile::Grading::Dithered) {
+    calcfile::LightGrid light;
+    if (!PictureLight(options, path, light, messages)) return false;
+    calcfile::GradeDithered(light, options.thresholds, levels);
+    return true;
+  }
   calcfile::RgbCapture capture;
   if (!PictureCapture(options, path, capture, messages)) return false;
   calcfile::ComputeLevels(capture, options.thresholds, levels);
@@ -172,9 +219,14 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 // reporting a failure.
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
+  // The bands need only the 192x128 capture; the dithered grading the
+  // region's exact light.
+  const bool dithered = options.settings.grading == calcfile::Grading::Dithered;
   calcfile::RgbCapture capture;
+  calcfile::LightGrid light;
   std::vector<std::string> messages;
-  if (!PictureCapture(options, picturePath, capture, messages)) {
+  if (!(dithered ? PictureLight(options, picturePath, light, messages)
+                 : PictureCapture(options, picturePath, capture, messages))) {
     for (const std::string& m : messages) Report(picturePath, m);
     return false;
   }
@@ -187,8 +239,12 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
   // The options were checked on parsing, so nothing is refused here but
   // settings beyond the calculator's limits.
-  if (!calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings, seed, tpl,
-                                        levels, planes)) {
+  const bool made =
+      dithered ? calcfile::MakeProgramFromLight(light, options.thresholds, options.settings, seed,
+                                                tpl, levels, planes)
+               : calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings,
+                                                  seed, tpl, levels, planes);
+  if (!made) {
     Report(picturePath, "the settings lie outside the calculator's limits");
     return false;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 #include "options.h"
 
 namespace convert {
@@ -30,8 +31,15 @@ std::string OutputPath(const Options& options, const std::string& picturePath);
 bool PictureCapture(const Options& options, const std::string& path, calcfile::RgbCapture& capture,
                     std::vector<std::string>& messages);
 
+// Reads the picture at path, applies the tool's size limits and averages the
+// light of the region of options (or the entire picture) exactly, for the
+// dithered grading. Failures as for PictureCapture.
+bool PictureLight(const Options& options, const std::string& path, calcfile::LightGrid& light,
+                  std::vector<std::string>& messages);
+
 // Reads the picture at path, applies the tool's size limits and grades the
-// region of options (or the entire picture) by its thresholds. On failure
+// region of options (or the entire picture) as its grading says, with its
+// thresholds. On failure
 // returns false and messages holds one or more texts for the user (both size
 // messages may apply).
 bool PictureLevels(const Options& options, const std::string& path, calcfile::LevelGrid& levels,

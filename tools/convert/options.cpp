@@ -84,6 +84,10 @@ Command ParseArguments(const std::vector<std::string>& args, Options& options, s
       options.entire = true;
       continue;
     }
+    if (arg == "--dither") {
+      options.settings.grading = calcfile::Grading::Dithered;
+      continue;
+    }
 
     // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
     std::string value;
@@ -215,14 +219,21 @@ const char* UsageText() {
          "  --seconds N              end after N seconds, 0 to 60 (default 10)\n"
          "  --key enter|clear        end at a key press instead of after a time\n"
          "  --thresholds T1,T2,T3,T4 the grey thresholds, 0 to 767 each, for black, dark\n"
-         "                           grey, grey and light grey (default 150,300,450,600)\n"
+         "                           grey, grey and light grey (default 150,300,450,600);\n"
+         "                           with --dither they shape the tone instead: a higher\n"
+         "                           value darkens the tones around its grey\n"
+         "  --dither                 the dithered grading: the region's exact light, its\n"
+         "                           tones spread over the five shades so that the\n"
+         "                           screen, seen from arm's length, looks like the\n"
+         "                           picture (default: the bands of the thresholds)\n"
          "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
          "                           column X, row Y; it must lie inside the picture\n"
          "                           (default 0,0,96,64, the calculator screen)\n"
          "  --entire                 use the entire picture\n"
          "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"
          "                           (default: the clock in whole seconds)\n"
-         "  --preview FILE.png       also write the 192x128 grey preview (one picture only)\n"
+         "  --preview FILE.png       also write the 192x128 grey preview (one picture only),\n"
+         "                           dithered with --dither\n"
          "  --template FILE          the program template (default: config.dat, or\n"
          "                           config8x.dat for ti83plus, in\n"
          "                           $XDG_CONFIG_HOME/Quorvane, then beside this program,\n"

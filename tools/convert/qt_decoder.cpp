@@ -40,6 +40,12 @@ void Capture(const QtPicture* picture, int x, int y, int w, int h, calcfile::Rgb
                              std::size_t(rgb.bytesPerLine()), out);
 }
 
+void Light(const QtPicture* picture, int x, int y, int w, int h, calcfile::LightGrid& out) {
+  const QImage rgb = picture::FlattenToRgb888(picture->decoded, QRect(x, y, w, h));
+  calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
+                         std::size_t(rgb.bytesPerLine()), out);
+}
+
 void Release(QtPicture* picture) {
   delete picture;
 }
@@ -68,7 +74,7 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     std::fprintf(stderr, "quorvane-convert: %s\n", qPrintable(message));
 }
 
-const QtDecoder kDecoder = {Decode, Capture, Release, PreviewPng};
+const QtDecoder kDecoder = {Decode, Capture, Light, Release, PreviewPng};
 
 }  // namespace
 

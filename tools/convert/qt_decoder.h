@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/dither.h"
 
 namespace convert {
 
@@ -20,6 +21,8 @@ struct QtDecoder {
   QtPicture* (*decode)(const std::string& path, int& width, int& height, std::string& error);
   // The capture of a region inside the picture.
   void (*capture)(const QtPicture* picture, int x, int y, int w, int h, calcfile::RgbCapture& out);
+  // The exact area-averaged light of a region inside the picture.
+  void (*light)(const QtPicture* picture, int x, int y, int w, int h, calcfile::LightGrid& out);
   void (*release)(QtPicture* picture);
   // The 192x128 grey preview as PNG bytes; false if it cannot be encoded.
   bool (*previewPng)(const calcfile::LevelGrid& levels, std::string& png);

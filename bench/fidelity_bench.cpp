@@ -1,0 +1,329 @@
+// How close the calculator's screen comes to a set of photographs, as a person
+// at arm's length sees both, for the bands and the dithered grading. Each
+// picture's program file runs on the machine model and is scored on the dark
+// fractions measured there, and on the levels from the file (level / 4).
+//
+// The score: the source's exact area-averaged luminance against the screen
+// model's light, both blurred by a Gaussian of sigma one calculator pixel and
+// turned to CIE L*; SSIM on L* (window sigma 1.5) and the mean |dL*|, and the
+// same without the blur ("sharp").
+//
+// Usage: bench_fidelity [folder of photographs]. Without a folder it reads the
+// photographs that Debian's python3-skimage installs; a missing one is skipped
+// with a line that says so. It prints figures; it is no test.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calcfile/dither.h"
+#include "calcfile/pipeline.h"
+#include "ti83model/calculator.h"
+
+namespace {
+
+constexpr int kW = calcfile::kScreenWidth, kH = calcfile::kScreenHeight;
+using Image = std::vector<double>;  // kH rows of kW
+
+struct Photo {
+  const char* file;
+  const char* kind;
+};
+
+// Real photographs of different kinds, as python3-skimage ships them.
+constexpr Photo kPhotos[] = {
+    {"astronaut.png", "face, colour"},
+    {"camera.png", "high contrast, grey"},
+    {"chelsea.png", "animal fur"},
+    {"coffee.png", "colour, still life"},
+    {"coins.png", "metal, grey"},
+    {"rocket.jpg", "sky"},
+    {"text.png", "text"},
+    {"page.png", "text, page"},
+    {"moon.png", "night, low contrast"},
+    {"hubble_deep_field.jpg", "night sky"},
+    {"motorcycle_left.png", "colour, detail"},
+    {"ihc.png", "microscope, colours of like sums"},
+    {"retina.jpg", "dark surround"},
+};
+
+double ToLinear(double c) {
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The largest 3:2 region in the middle of the picture, as a user selects it.
+calcfile::Region MiddleRegion(int w, int h) {
+  if (2 * w >= 3 * h) {
+    const int rw = 3 * h / 2;
+    return {(w - rw) / 2, 0, rw, h};
+  }
+  const int rh = 2 * w / 3;
+  return {0, (h - rh) / 2, w, rh};
+}
+
+// The reference, in double precision and independent of the core: linear
+// Rec. 709 luminance integrated exactly over each cell's share of the region.
+Image Reference(const QImage& rgb, const calcfile::Region& r) {
+  std::vector<double> y(std::size_t(r.width) * r.height);
+  for (int j = 0; j < r.height; ++j) {
+    const uchar* row = rgb.constScanLine(r.y + j) + 3 * r.x;
+    for (int i = 0; i < r.width; ++i) {
+      const uchar* p = row + 3 * i;
+      y[std::size_t(j) * r.width + i] = 0.2126 * ToLinear(p[0] / 255.0) +
+                                        0.7152 * ToLinear(p[1] / 255.0) +
+                                        0.0722 * ToLinear(p[2] / 255.0);
+    }
+  }
+  // Cell c covers [c * n / cells, (c + 1) * n / cells) of n source pixels.
+  auto cover = [](int n, int cells, int c, int i) {
+    const double a = double(c) * n / cells, b = double(c + 1) * n / cells;
+    return std::max(0.0, std::min<double>(b, i + 1) - std::max<double>(a, i));
+  };
+  Image out(std::size_t(kW) * kH);
+  for (int cy = 0; cy < kH; ++cy)
+    for (int cx = 0; cx < kW; ++cx) {
+      const int j0 = int(std::floor(double(cy) * r.height / kH));
+      const int j1 = std::min(r.height, int(std::ceil(double(cy + 1) * r.height / kH)));
+      const int i0 = int(std::floor(double(cx) * r.width / kW));
+      const int i1 = std::min(r.width, int(std::ceil(double(cx + 1) * r.width / kW)));
+      double sum = 0, area = 0;
+      for (int j = j0; j < j1; ++j) {
+        const double wy = cover(r.height, kH, cy, j);
+        for (int i = i0; i < i1; ++i) {
+          const double w = wy * cover(r.width, kW, cx, i);
+          sum += w * y[std::size_t(j) * r.width + i];
+          area += w;
+        }
+      }
+      out[std::size_t(cy) * kW + cx] = sum / area;
+    }
+  return out;
+}
+
+// A Gaussian blur with the edge pixels repeated beyond the border.
+Image Blur(const Image& in, double sigma) {
+  const int radius = int(std::ceil(4 * sigma));
+  std::vector<double> g(std::size_t(2 * radius + 1));
+  double sum = 0;
+  for (int k = -radius; k <= radius; ++k)
+    sum += g[std::size_t(k + radius)] = std::exp(-0.5 * k * k / (sigma * sigma));
+  for (double& v : g) v /= sum;
+  Image across(in.size()), out(in.size());
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      double s = 0;
+      for (int k = -radius; k <= radius; ++k)
+        s += g[std::size_t(k + radius)] * in[std::size_t(y) * kW + std::clamp(x + k, 0, kW - 1)];
+      across[std::size_t(y) * kW + x] = s;
+    }
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      double s = 0;
+      for (int k = -radius; k <= radius; ++k)
+        s +=
+            g[std::size_t(k + radius)] * across[std::size_t(std::clamp(y + k, 0, kH - 1)) * kW + x];
+      out[std::size_t(y) * kW + x] = s;
+    }
+  return out;
+}
+
+Image Lightness(const Image& y) {
+  Image l(y.size());
+  constexpr double e = 216.0 / 24389.0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double f = y[i] > e ? std::cbrt(y[i]) : y[i] / (3 * (6.0 / 29) * (6.0 / 29)) + 4.0 / 29;
+    l[i] = 116 * f - 16;
+  }
+  return l;
+}
+
+double Ssim(const Image& a, const Image& b) {
+  constexpr double c1 = (0.01 * 100) * (0.01 * 100), c2 = (0.03 * 100) * (0.03 * 100);
+  Image aa(a.size()), bb(a.size()), ab(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    aa[i] = a[i] * a[i];
+    bb[i] = b[i] * b[i];
+    ab[i] = a[i] * b[i];
+  }
+  const Image ma = Blur(a, 1.5), mb = Blur(b, 1.5), saa = Blur(aa, 1.5), sbb = Blur(bb, 1.5),
+              sab = Blur(ab, 1.5);
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double va = saa[i] - ma[i] * ma[i], vb = sbb[i] - mb[i] * mb[i],
+                 cov = sab[i] - ma[i] * mb[i];
+    sum += (2 * ma[i] * mb[i] + c1) * (2 * cov + c2) /
+           ((ma[i] * ma[i] + mb[i] * mb[i] + c1) * (va + vb + c2));
+  }
+  return sum / double(a.size());
+}
+
+struct Score {
+  double ssim = 0, dl = 0, sharpSsim = 0, sharpDl = 0;
+};
+
+double MeanAbsDiff(const Image& a, const Image& b) {
+  double s = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += std::abs(a[i] - b[i]);
+  return s / double(a.size());
+}
+
+Score Judge(const Image& reference, const Image& darkFraction) {
+  Image shown(darkFraction.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = calcfile::ShadeLight(darkFraction[i]);
+  Score s;
+  const Image lr = Lightness(Blur(reference, 1)), ls = Lightness(Blur(shown, 1));
+  s.ssim = Ssim(lr, ls);
+  s.dl = MeanAbsDiff(lr, ls);
+  const Image sr = Lightness(reference), ss = Lightness(shown);
+  s.sharpSsim = Ssim(sr, ss);
+  s.sharpDl = MeanAbsDiff(sr, ss);
+  return s;
+}
+
+Image FromLevels(const calcfile::LevelGrid& levels) {
+  Image d(std::size_t(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) d[std::size_t(y) * kW + x] = levels[y][x] / 4.0;
+  return d;
+}
+
+// Runs the file on the TI-83 model and measures each pixel's dark fraction
+// over whole grey cycles (four planes each), past the first ones.
+bool Measure(const calcfile::ProgramTemplate& tpl, Image& dark, std::string& error) {
+  ti83::Calculator calc;
+  const std::vector<std::uint8_t> file(tpl.bytes, tpl.bytes + tpl.size());
+  if (!calc.LoadProgramFile(file, &error)) return false;
+  ti83::RunOptions options;
+  options.maxTStates = 6'000'000 / 2;
+  const ti83::RunResult first = calc.Run(options);
+  constexpr std::size_t kSkip = 8, kCycles = 8;
+  if (first.planeStarts.size() < kSkip + 4 * kCycles + 1) {
+    error = "the program showed too few planes";
+    return false;
+  }
+  options.windowStart = first.planeStarts[kSkip];
+  options.windowEnd = first.planeStarts[kSkip + 4 * kCycles];
+  options.maxTStates = options.windowEnd;
+  const ti83::RunResult r = calc.Run(options);
+  dark.assign(std::size_t(kW) * kH, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) dark[std::size_t(y) * kW + x] = r.DarkFraction(x, y);
+  return true;
+}
+
+struct Row {
+  std::string name;
+  Score bandsModel, dithModel, bandsLevels, dithLevels;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
+  calcfile::ProgramTemplate loaded;
+  if (!calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, loaded)) {
+    std::fprintf(stderr, "cannot load %s\n", QUORVANE_CONFIG_DAT);
+    return 1;
+  }
+
+  std::vector<Row> rows;
+  std::vector<std::string> entries;
+  if (argc > 1) {
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+      entries.push_back(f.fileName().toStdString());
+  } else {
+    for (const Photo& p : kPhotos) entries.push_back(p.file);
+  }
+  for (const std::string& name : entries) {
+    const QString path = QDir(folder).filePath(QString::fromStdString(name));
+    QImage picture(path);
+    if (picture.isNull()) {
+      std::printf("skipped %s: not found or not readable (apt-get install python3-skimage)\n",
+                  qPrintable(path));
+      continue;
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB888);
+    const calcfile::Region region = MiddleRegion(picture.width(), picture.height());
+    const calcfile::RgbPixels pixels{picture.constBits(), picture.width(), picture.height(),
+                                     std::size_t(picture.bytesPerLine())};
+    const Image reference = Reference(picture, region);
+
+    Row row;
+    row.name = name;
+    for (const calcfile::Grading grading :
+         {calcfile::Grading::Bands, calcfile::Grading::Dithered}) {
+      calcfile::ProgramSettings settings;
+      settings.grading = grading;
+      settings.seconds = 60;
+      calcfile::ProgramTemplate tpl = loaded;
+      calcfile::LevelGrid levels;
+      calcfile::PlaneSet planes;
+      if (!calcfile::MakeProgram(pixels, region, calcfile::kDefaultThresholds, settings, 1, tpl,
+                                 levels, planes)) {
+        std::fprintf(stderr, "%s: no program made\n", name.c_str());
+        return 1;
+      }
+      Image dark;
+      std::string error;
+      if (!Measure(tpl, dark, error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+      }
+      const bool bands = grading == calcfile::Grading::Bands;
+      (bands ? row.bandsModel : row.dithModel) = Judge(reference, dark);
+      (bands ? row.bandsLevels : row.dithLevels) = Judge(reference, FromLevels(levels));
+    }
+    rows.push_back(row);
+  }
+  if (rows.empty()) {
+    std::printf("no photographs scored\n");
+    return 0;
+  }
+
+  auto table = [&](const char* title, Score Row::*bands, Score Row::*dith) {
+    std::printf("\n%s\n", title);
+    std::printf("%-26s %18s %18s   %18s %18s\n", "", "bands", "dithered", "bands sharp",
+                "dithered sharp");
+    std::printf("%-26s %8s %9s %8s %9s   %8s %9s %8s %9s\n", "photograph", "SSIM", "|dL*|", "SSIM",
+                "|dL*|", "SSIM", "|dL*|", "SSIM", "|dL*|");
+    Score mb, md;
+    double minB = 1, minD = 1, maxDlB = 0, maxDlD = 0;
+    for (const Row& r : rows) {
+      const Score& b = r.*bands;
+      const Score& d = r.*dith;
+      std::printf("%-26s %8.3f %9.2f %8.3f %9.2f   %8.3f %9.2f %8.3f %9.2f\n", r.name.c_str(),
+                  b.ssim, b.dl, d.ssim, d.dl, b.sharpSsim, b.sharpDl, d.sharpSsim, d.sharpDl);
+      mb.ssim += b.ssim / rows.size();
+      mb.dl += b.dl / rows.size();
+      md.ssim += d.ssim / rows.size();
+      md.dl += d.dl / rows.size();
+      mb.sharpSsim += b.sharpSsim / rows.size();
+      mb.sharpDl += b.sharpDl / rows.size();
+      md.sharpSsim += d.sharpSsim / rows.size();
+      md.sharpDl += d.sharpDl / rows.size();
+      minB = std::min(minB, b.ssim);
+      minD = std::min(minD, d.ssim);
+      maxDlB = std::max(maxDlB, b.dl);
+      maxDlD = std::max(maxDlD, d.dl);
+    }
+    std::printf("%-26s %8.3f %9.2f %8.3f %9.2f   %8.3f %9.2f %8.3f %9.2f\n", "mean", mb.ssim, mb.dl,
+                md.ssim, md.dl, mb.sharpSsim, mb.sharpDl, md.sharpSsim, md.sharpDl);
+    std::printf("%-26s %8.3f %9.2f %8.3f %9.2f\n", "worst (lowest SSIM, largest |dL*|)", minB,
+                maxDlB, minD, maxDlD);
+  };
+  std::printf(
+      "Goals for the dithered grading: mean SSIM >= 0.95, none below 0.92, "
+      "|dL*| <= 1.2 on each.\nRegion: the largest 3:2 rectangle in the middle; "
+      "default thresholds; seed 1.\n");
+  table("Dark fractions measured on the TI-83 model:", &Row::bandsModel, &Row::dithModel);
+  table("Levels from the file (level / 4):", &Row::bandsLevels, &Row::dithLevels);
+  return 0;
+}

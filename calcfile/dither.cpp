@@ -1,0 +1,551 @@
+// The dithered grading: area-averaged light, the screen's shades, error
+// diffusion and the refinement against the blurred error.
+#include "calcfile/dither.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace calcfile {
+
+// ---- The screen model --------------------------------------------------------
+
+double SrgbToLinear(double c) {
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double LinearToSrgb(double y) {
+  return y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1.0 / 2.4) - 0.055;
+}
+
+namespace {
+
+std::array<double, kLevelCount> MakeLevelLight() {
+  std::array<double, kLevelCount> light{};
+  const double white = SrgbToLinear(kGreyPalette[0] / 255.0);
+  for (int l = 0; l < kLevelCount; ++l) light[l] = SrgbToLinear(kGreyPalette[l] / 255.0) / white;
+  return light;
+}
+
+const std::array<double, kLevelCount>& Shades() {
+  static const std::array<double, kLevelCount> shades = MakeLevelLight();
+  return shades;
+}
+
+}  // namespace
+
+double LevelLight(int level) {
+  return Shades()[static_cast<std::size_t>(std::clamp(level, 0, kLevelCount - 1))];
+}
+
+double ShadeLight(double darkFraction) {
+  const double t = std::clamp(darkFraction, 0.0, 1.0) * (kLevelCount - 1);
+  const int low = std::min(static_cast<int>(t), kLevelCount - 2);
+  const double f = t - low;
+  return LevelLight(low) * (1 - f) + LevelLight(low + 1) * f;
+}
+
+// ---- The picture as light ----------------------------------------------------
+
+namespace {
+
+// Linear light of each sRGB byte, white = 65536.
+constexpr int kLinearBits = 16;
+// Rec. 709 luminance weights, in 65536ths, summing to 65536.
+constexpr std::int64_t kRed = 13933, kGreen = 46871, kBlue = 4732;
+
+const std::array<std::uint32_t, 256>& LinearTable() {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<std::uint32_t>(std::lround(SrgbToLinear(c / 255.0) * (1 << kLinearBits)));
+    return t;
+  }();
+  return table;
+}
+
+// How sources of `count` pixels split over `cells` cells: in units of
+// 1/cells of a source pixel, each source pixel is `cells` long and each cell
+// `count` long; every overlap becomes a span.
+template <typename Span>
+std::vector<Span> Overlaps(int count, int cells) {
+  std::vector<Span> spans;
+  spans.reserve(static_cast<std::size_t>(count + cells));
+  std::int64_t pos = 0;
+  int source = 0, cell = 0;
+  while (source < count && cell < cells) {
+    const std::int64_t sourceEnd = std::int64_t{source + 1} * cells;
+    const std::int64_t cellEnd = std::int64_t{cell + 1} * count;
+    const std::int64_t end = std::min(sourceEnd, cellEnd);
+    spans.push_back({source, cell, static_cast<std::uint32_t>(end - pos)});
+    pos = end;
+    if (end == sourceEnd) ++source;
+    if (end == cellEnd) ++cell;
+  }
+  return spans;
+}
+
+}  // namespace
+
+AreaAverage::AreaAverage(int width, int height)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      columns_(Overlaps<Span>(width_, kScreenWidth)),
+      rows_(Overlaps<Span>(height_, kScreenHeight)),
+      firstRowSpan_(static_cast<std::size_t>(height_) + 1, rows_.size()),
+      line_(kScreenWidth),
+      cells_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+  for (std::size_t i = rows_.size(); i-- > 0;)
+    firstRowSpan_[static_cast<std::size_t>(rows_[i].source)] = i;
+}
+
+void AreaAverage::AddRow(int y, const std::uint8_t* rgb) {
+  if (y < 0 || y >= height_ || rgb == nullptr) return;
+  const auto& linear = LinearTable();
+  std::fill(line_.begin(), line_.end(), 0);
+  int lastSource = -1;
+  std::int64_t light = 0;
+  for (const Span& s : columns_) {
+    if (s.source != lastSource) {
+      const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(s.source);
+      light = kRed * linear[px[0]] + kGreen * linear[px[1]] + kBlue * linear[px[2]];
+      lastSource = s.source;
+    }
+    line_[static_cast<std::size_t>(s.cell)] += light * s.weight;
+  }
+  for (std::size_t i = firstRowSpan_[static_cast<std::size_t>(y)];
+       i < rows_.size() && rows_[i].source == y; ++i) {
+    std::uint64_t* cellRow = &cells_[static_cast<std::size_t>(rows_[i].cell) * kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x)
+      cellRow[x] +=
+          static_cast<std::uint64_t>(line_[static_cast<std::size_t>(x)]) * rows_[i].weight;
+  }
+}
+
+void AreaAverage::Result(LightGrid& out) const {
+  // Each cell's weights sum to width x height; white is 2^32.
+  const double scale =
+      1.0 / (static_cast<double>(width_) * height_ * static_cast<double>(std::uint64_t{1} << 32));
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      out[y][x] =
+          static_cast<double>(
+              cells_[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)]) *
+          scale;
+}
+
+void AverageLight(const std::uint8_t* rgb, int width, int height, std::size_t strideBytes,
+                  LightGrid& out) {
+  AreaAverage average(width, height);
+  if (rgb != nullptr)
+    for (int y = 0; y < height; ++y)
+      average.AddRow(y, rgb + static_cast<std::size_t>(y) * strideBytes);
+  average.Result(out);
+}
+
+// ---- Tone ----------------------------------------------------------------------
+
+void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out) {
+  if (std::equal(thresholds, thresholds + 4, kDefaultThresholds)) {
+    std::memcpy(out, light, sizeof(LightGrid));
+    return;
+  }
+  constexpr double kScale = 765;  // the bars' brightness of white
+  // Knots: brightness x is shown as the faithful tone of brightness y. A bar
+  // set below an earlier one closes its band, as it does for the bands.
+  double xs[6], ys[6];
+  xs[0] = ys[0] = 0;
+  for (int k = 0; k < 4; ++k) {
+    xs[k + 1] = std::max<double>(thresholds[k], xs[k]);
+    ys[k + 1] = kDefaultThresholds[k];
+  }
+  xs[5] = std::max(kScale, xs[4] + 1);
+  ys[5] = kScale;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const double b = LinearToSrgb(std::clamp(light[y][x], 0.0, 1.0)) * kScale;
+      int k = 0;
+      while (k < 4 && b >= xs[k + 1]) ++k;
+      const double f = (b - xs[k]) / (xs[k + 1] - xs[k]);
+      out[y][x] = SrgbToLinear((ys[k] + f * (ys[k + 1] - ys[k])) / kScale);
+    }
+}
+
+// ---- Dithering -------------------------------------------------------------------
+
+namespace {
+
+// The eye's blur: a Gaussian of sigma one calculator pixel, cut at this
+// radius, with the edge pixels repeated beyond the border.
+constexpr int kRadius = 3;
+constexpr int kTaps = 2 * kRadius + 1;
+// At most this many refinement passes; they stop early when a pass changes
+// nothing.
+constexpr int kPasses = 6;
+
+// weights[p][o]: the share pixel p + o - kRadius has in the blur at p, for
+// a line of n pixels (an edge pixel takes the shares of those beyond it).
+template <int n>
+std::array<std::array<double, kTaps>, n> BlurWeights() {
+  double g[kTaps], sum = 0;
+  for (int k = 0; k < kTaps; ++k) sum += g[k] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+  std::array<std::array<double, kTaps>, n> w{};
+  for (int p = 0; p < n; ++p)
+    for (int k = 0; k < kTaps; ++k) {
+      const int q = std::clamp(p + k - kRadius, 0, n - 1);
+      w[static_cast<std::size_t>(p)][static_cast<std::size_t>(q - p + kRadius)] += g[k] / sum;
+    }
+  return w;
+}
+
+// The blurred error and its weights live on a grid padded by kRadius, so the
+// refinement reads a full window around any pixel.
+constexpr int kPadW = kScreenWidth + 2 * kRadius;
+constexpr int kPadH = kScreenHeight + 2 * kRadius;
+
+struct Blur {
+  std::array<std::array<double, kTaps>, kScreenWidth> cols = BlurWeights<kScreenWidth>();
+  std::array<std::array<double, kTaps>, kScreenHeight> rows = BlurWeights<kScreenHeight>();
+  // What a change at pixel q does to the blur around it: [qy][a] and [qx][b]
+  // are the shares of q in the blur at (qy + a - kRadius, qx + b - kRadius).
+  std::array<std::array<double, kTaps>, kScreenWidth> colShare{};
+  std::array<std::array<double, kTaps>, kScreenHeight> rowShare{};
+
+  Blur() {
+    for (int q = 0; q < kScreenWidth; ++q)
+      for (int b = 0; b < kTaps; ++b) {
+        const int p = q + b - kRadius;
+        if (p >= 0 && p < kScreenWidth)
+          colShare[q][b] =
+              cols[static_cast<std::size_t>(p)][static_cast<std::size_t>(q - p + kRadius)];
+      }
+    for (int q = 0; q < kScreenHeight; ++q)
+      for (int a = 0; a < kTaps; ++a) {
+        const int p = q + a - kRadius;
+        if (p >= 0 && p < kScreenHeight)
+          rowShare[q][a] =
+              rows[static_cast<std::size_t>(p)][static_cast<std::size_t>(q - p + kRadius)];
+      }
+  }
+
+  // Blurs image into the padded grid out (out's pad left as it is).
+  void Apply(const LightGrid& image, double* out) const {
+    double across[kScreenHeight][kScreenWidth];
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        double s = 0;
+        for (int k = 0; k < kTaps; ++k) {
+          const int q = x + k - kRadius;
+          if (q >= 0 && q < kScreenWidth) s += cols[x][static_cast<std::size_t>(k)] * image[y][q];
+        }
+        across[y][x] = s;
+      }
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        double s = 0;
+        for (int k = 0; k < kTaps; ++k) {
+          const int q = y + k - kRadius;
+          if (q >= 0 && q < kScreenHeight) s += rows[y][static_cast<std::size_t>(k)] * across[q][x];
+        }
+        out[(y + kRadius) * kPadW + x + kRadius] = s;
+      }
+  }
+};
+
+const Blur& EyeBlur() {
+  static const Blur blur;
+  return blur;
+}
+
+// The slope of CIE L* at light y: how much a small error in light shows.
+double LightnessSlope(double y) {
+  constexpr double kEdge = 216.0 / 24389.0;  // (6/29)^3
+  constexpr double kLinear = 116.0 * 841.0 / 108.0;
+  return y > kEdge ? 116.0 / 3.0 / std::cbrt(y * y) : kLinear;
+}
+
+double Lightness(double y) {
+  constexpr double kEdge = 216.0 / 24389.0;
+  return y > kEdge ? 116.0 * std::cbrt(y) - 16.0 : 24389.0 / 27.0 * y;
+}
+
+// The weight that makes the squared blurred error in light the squared error
+// in L*: the square of L*'s secant between the target and what is shown, or
+// of its slope where the two meet. targetLightness is Lightness(target).
+double ErrorWeight(double target, double targetLightness, double error) {
+  const double t = std::max(target, 0.0), s = std::max(target + error, 0.0);
+  const double slope =
+      std::abs(s - t) > 1e-6 ? (Lightness(s) - targetLightness) / (s - t) : LightnessSlope(t);
+  return slope * slope;
+}
+
+int NearestLevel(double v, const std::array<double, kLevelCount>& shade) {
+  int level = 0;
+  while (level < kLevelCount - 1 && v < 0.5 * (shade[level] + shade[level + 1])) ++level;
+  return level;
+}
+
+void Diffuse(const LightGrid& light, const std::array<double, kLevelCount>& shade,
+             LevelGrid& levels) {
+  // The error carried to this row and the next, with a pixel of margin each side.
+  double rowsErr[2][kScreenWidth + 2] = {};
+  double* cur = rowsErr[0];
+  double* next = rowsErr[1];
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const int dir = y % 2 == 0 ? 1 : -1;
+    for (int i = 0; i < kScreenWidth; ++i) {
+      const int x = dir > 0 ? i : kScreenWidth - 1 - i;
+      const double v = light[y][x] + cur[x + 1];
+      const int level = NearestLevel(v, shade);
+      levels[y][x] = static_cast<std::uint8_t>(level);
+      const double e = v - shade[static_cast<std::size_t>(level)];
+      cur[x + 1 + dir] += e * (7.0 / 16);
+      next[x + 1 - dir] += e * (3.0 / 16);
+      next[x + 1] += e * (5.0 / 16);
+      next[x + 1 + dir] += e * (1.0 / 16);
+    }
+    std::swap(cur, next);
+    std::fill(next, next + kScreenWidth + 2, 0.0);
+  }
+}
+
+// The refinement's state: the blurred error of what is shown against the
+// light on the padded grid, and the weights that make it the error in L*.
+class Refiner {
+ public:
+  Refiner(const LightGrid& light, const std::array<double, kLevelCount>& shade, LevelGrid& levels)
+      : blur_(EyeBlur()), shade_(shade), levels_(levels) {
+    active_.fill(true);
+    target_.fill(0.0);
+    error_.fill(0.0);
+    weight_.fill(0.0);
+    blur_.Apply(light, target_.data());
+    for (std::size_t i = 0; i < target_.size(); ++i)
+      targetLightness_[i] = Lightness(std::max(target_[i], 0.0));
+    LightGrid shown;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) shown[y][x] = shade[levels[y][x]];
+    blur_.Apply(shown, error_.data());
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) error_[Pad(y, x)] -= target_[Pad(y, x)];
+  }
+
+  // One pass over the blocks that changed nearby in the last pass (all of
+  // them at first): at each pixel the best of a change by one level and a
+  // swap with a neighbour (as direct binary search does), if it lowers the
+  // error. Returns the number of changes.
+  int Pass() {
+    Reweigh();
+    known_.fill(false);
+    next_.fill(false);
+    int changed = 0;
+    for (int qy = 0; qy < kScreenHeight; ++qy)
+      for (int qx = 0; qx < kScreenWidth; ++qx) {
+        if (!active_[Block(qy, qx)]) {
+          qx = (qx / kBlock + 1) * kBlock - 1;
+          continue;
+        }
+        const int level = levels_[qy][qx];
+        const double a = Correlate(qy, qx), b = cost_[qy][qx];
+        // A change of d at q changes the weighted error by 2dA + d^2 B.
+        double bestGain = 0;
+        int best = level, partnerY = -1, partnerX = -1;
+        for (int candidate : {level - 1, level + 1}) {
+          if (candidate < 0 || candidate >= kLevelCount) continue;
+          const double d = Shade(candidate) - Shade(level);
+          const double gain = 2 * d * a + d * d * b;
+          if (gain < bestGain) {
+            bestGain = gain;
+            best = candidate;
+          }
+        }
+        // Swaps with the neighbours after q (those before had their turn).
+        static constexpr int kNext[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+        for (const auto& n : kNext) {
+          const int ry = qy + n[0], rx = qx + n[1];
+          if (ry >= kScreenHeight || rx < 0 || rx >= kScreenWidth) continue;
+          const int other = levels_[ry][rx];
+          if (other == level) continue;
+          const double d = Shade(other) - Shade(level);
+          const double gain = 2 * d * (a - Correlate(ry, rx)) +
+                              d * d * (b + cost_[ry][rx]) * (1 - Nearness(n[0], n[1]));
+          if (gain < bestGain) {
+            bestGain = gain;
+            best = other;
+            partnerY = ry;
+            partnerX = rx;
+          }
+        }
+        if (best == level) continue;
+        const double d = Shade(best) - Shade(level);
+        Change(qy, qx, d);
+        levels_[qy][qx] = static_cast<std::uint8_t>(best);
+        if (partnerY >= 0) {
+          Change(partnerY, partnerX, -d);
+          levels_[partnerY][partnerX] = static_cast<std::uint8_t>(level);
+          MarkAround(partnerY, partnerX);
+        }
+        MarkAround(qy, qx);
+        ++changed;
+      }
+    active_ = next_;
+    return changed;
+  }
+
+ private:
+  static int Pad(int y, int x) { return (y + kRadius) * kPadW + x + kRadius; }
+
+  // The screen in blocks of kBlock x kBlock pixels; a change at a pixel can
+  // alter the choices within 2 * kRadius + 1 of it, so the blocks around it
+  // are visited again in the next pass.
+  static constexpr int kBlock = 8;
+  static constexpr int kBlocksX = kScreenWidth / kBlock, kBlocksY = kScreenHeight / kBlock;
+  static int Block(int y, int x) { return y / kBlock * kBlocksX + x / kBlock; }
+  void MarkAround(int y, int x) {
+    constexpr int kReach = 2 * kRadius + 1;
+    for (int by = std::max(0, y - kReach) / kBlock;
+         by <= std::min(kScreenHeight - 1, y + kReach) / kBlock; ++by)
+      for (int bx = std::max(0, x - kReach) / kBlock;
+           bx <= std::min(kScreenWidth - 1, x + kReach) / kBlock; ++bx)
+        next_[static_cast<std::size_t>(by * kBlocksX + bx)] = true;
+  }
+
+  double Shade(int level) const { return shade_[static_cast<std::size_t>(level)]; }
+
+  // The weights follow what is shown, so that each pass lowers the error in
+  // L*; and with them what a change costs at any size, the weighted square
+  // of its blur.
+  void Reweigh() {
+    // The weights under the blurs of the active blocks' pixels, each once.
+    std::array<bool, kScreenWidth * kScreenHeight> needed{};
+    for (int by = 0; by < kBlocksY; ++by)
+      for (int bx = 0; bx < kBlocksX; ++bx) {
+        if (!active_[static_cast<std::size_t>(by * kBlocksX + bx)]) continue;
+        for (int y = std::max(0, by * kBlock - kRadius);
+             y < std::min(kScreenHeight, (by + 1) * kBlock + kRadius); ++y)
+          for (int x = std::max(0, bx * kBlock - kRadius);
+               x < std::min(kScreenWidth, (bx + 1) * kBlock + kRadius); ++x)
+            needed[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
+      }
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        if (needed[static_cast<std::size_t>(y * kScreenWidth + x)])
+          weight_[Pad(y, x)] =
+              ErrorWeight(target_[Pad(y, x)], targetLightness_[Pad(y, x)], error_[Pad(y, x)]);
+    for (int qy = 0; qy < kScreenHeight; ++qy) {
+      const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+      for (int qx = 0; qx < kScreenWidth; ++qx) {
+        if (!active_[Block(qy, qx)]) continue;
+        const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+        double b = 0;
+        for (int i = 0; i < kTaps; ++i) {
+          const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+          double rb = 0;
+          for (int j = 0; j < kTaps; ++j) rb += w[j] * cx[j] * cx[j];
+          b += ry[static_cast<std::size_t>(i)] * ry[static_cast<std::size_t>(i)] * rb;
+        }
+        cost_[qy][qx] = b;
+      }
+    }
+  }
+
+  // The weighted error under the blur of pixel q, kept until the error or
+  // the weights near q change.
+  double Correlate(int qy, int qx) {
+    const std::size_t at = static_cast<std::size_t>(qy * kScreenWidth + qx);
+    if (!known_[at]) {
+      correlation_[at] = Correlation(qy, qx);
+      known_[at] = true;
+    }
+    return correlation_[at];
+  }
+
+  double Correlation(int qy, int qx) const {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    double a = 0;
+    for (int i = 0; i < kTaps; ++i) {
+      const double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      double ra = 0;
+      for (int j = 0; j < kTaps; ++j) ra += w[j] * e[j] * cx[static_cast<std::size_t>(j)];
+      a += ry[static_cast<std::size_t>(i)] * ra;
+    }
+    return a;
+  }
+
+  // How much the blurs of two neighbours overlap, against the blur of one:
+  // the kernel's autocorrelation at their distance.
+  static double Nearness(int dy, int dx) {
+    // The kernel is separable, so is its autocorrelation: one line's, at
+    // distances 0 .. 2 * kRadius, against distance 0.
+    static const std::array<double, kTaps> byDistance = [] {
+      std::array<double, kTaps> g{}, near{};
+      for (int k = 0; k < kTaps; ++k)
+        g[static_cast<std::size_t>(k)] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+      for (int d = 0; d < kTaps; ++d)
+        for (int k = 0; k + d < kTaps; ++k)
+          near[static_cast<std::size_t>(d)] +=
+              g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(k + d)];
+      const double zero = near[0];
+      for (double& v : near) v /= zero;
+      return near;
+    }();
+    return byDistance[static_cast<std::size_t>(std::abs(dy))] *
+           byDistance[static_cast<std::size_t>(std::abs(dx))];
+  }
+
+  // What is shown at q changes by d: the blurred error around it follows.
+  void Change(int qy, int qx, double d) {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    for (int i = 0; i < kTaps; ++i) {
+      double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      const double dy = d * ry[static_cast<std::size_t>(i)];
+      for (int j = 0; j < kTaps; ++j) e[j] += dy * cx[static_cast<std::size_t>(j)];
+    }
+    // The correlations whose blur reaches the changed error.
+    for (int y = std::max(0, qy - 2 * kRadius); y <= std::min(kScreenHeight - 1, qy + 2 * kRadius);
+         ++y)
+      for (int x = std::max(0, qx - 2 * kRadius); x <= std::min(kScreenWidth - 1, qx + 2 * kRadius);
+           ++x)
+        known_[static_cast<std::size_t>(y * kScreenWidth + x)] = false;
+  }
+
+  const Blur& blur_;
+  const std::array<double, kLevelCount>& shade_;
+  LevelGrid& levels_;
+  std::array<bool, kBlocksX * kBlocksY> active_, next_;
+  std::array<bool, kScreenWidth * kScreenHeight> known_;
+  std::array<double, kScreenWidth * kScreenHeight> correlation_;
+  std::array<double, kPadW * kPadH> target_, targetLightness_, error_, weight_;
+  double cost_[kScreenHeight][kScreenWidth];
+};
+
+void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade,
+            LevelGrid& levels) {
+  auto refiner = std::make_unique<Refiner>(light, shade, levels);  // too large for the stack
+  for (int pass = 0; pass < kPasses && refiner->Pass() > 0; ++pass) {
+  }
+}
+
+}  // namespace
+
+void DitherLevels(const LightGrid& light, LevelGrid& levels) {
+  const auto& shade = Shades();
+  Diffuse(light, shade, levels);
+  Refine(light, shade, levels);
+}
+
+bool GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels) {
+  for (int t = 0; t < 4; ++t)
+    if (thresholds[t] < 0 || thresholds[t] > kMaxThreshold) return false;
+  LightGrid toned;
+  ShapeTone(light, thresholds, toned);
+  DitherLevels(toned, levels);
+  return true;
+}
+
+}  // namespace calcfile
