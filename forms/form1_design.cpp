@@ -305,6 +305,7 @@ constexpr ComponentDesign kComponents[] = {
      .name = "Instuctions1",
      .parent = "Help1",
      .caption = "Help",
+     .shortCut = "F1",
      .onClick = "Instuctions1Click"},
     {.kind = Kind::MenuItem,
      .name = "About1",
@@ -339,6 +340,7 @@ constexpr vcl::FormDesign kForm1{
     .height = 565,
     .borderStyle = vcl::bsSizeable,
     .borderIcons = vcl::biSystemMenu,
+    .fixedSize = true,  // held at its designed size (FormResize restores it too)
     .color = vcl::clBtnFace,
     .font = {"MS Sans Serif", -11},
     .iconXpm = kIconXpm,

@@ -42,6 +42,7 @@ constexpr vcl::FormDesign kForm2{
     .clientHeight = 88,
     .borderStyle = vcl::bsSizeable,
     .borderIcons = 0,
+    .fixedSize = true,  // sized to the picture by FormShow (FormResize restores it too)
     .color = vcl::clBtnFace,
     .font = {"MS Sans Serif", -11},
     .keyPreview = false,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Quorvane need,
-# skipping those already present. Run as root or with sudo.
+# skipping those already present. Installing needs root: as root it runs
+# apt-get itself, otherwise through sudo where there is one.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
+  xvfb openbox x11-utils xdotool
 )
 
 missing=()
@@ -21,8 +23,16 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "install-deps: these packages are missing: ${missing[*]}" >&2
+      echo "install-deps: installing them needs root; run this as root or install sudo" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -82,6 +82,9 @@ struct ComponentDesign {
   TOpenOptions options = ofHideReadOnly;
   // TTimer
   int interval = 1000;
+  // TMenuItem: the key that chooses the item from anywhere in its window, as
+  // Qt names keys ("F1"); shown beside the caption.
+  const char* shortCut = nullptr;
   // Events: handler names.
   const char* onClick = nullptr;
   const char* onChange = nullptr;
@@ -100,6 +103,9 @@ struct FormDesign {
   int clientWidth = 0, clientHeight = 0;
   TBorderStyle borderStyle = bsSizeable;
   TBorderIcons borderIcons = biSystemMenu | biMinimize | biMaximize;
+  // The code decides the size; the user cannot change it (bsSingle and
+  // bsDialog are always fixed).
+  bool fixedSize = false;
   TColor color = clBtnFace;
   FontDesign font = {"MS Sans Serif", -11};
   bool keyPreview = false;

@@ -2,10 +2,13 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "vcl/forms.h"
 #include "vcl/internal.h"
@@ -44,6 +47,26 @@ void AddPreview(QFileDialog& dialog) {
     else
       preview->setPixmap(QPixmap::fromImage(image));
   });
+}
+
+// Room a window manager's title bar takes besides the title's text: the
+// window icon and up to three buttons, with their spacing and margins.
+constexpr int kTitleBarRoom = 4 * 24 + 2 * 12;
+
+// Widens a message box so that its whole title fits in the title bar. The
+// title is drawn in the window manager's font, which no program can ask for:
+// the application font in bold stands in for it.
+void FitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  // An empty caption shows the application's name.
+  const QString title =
+      box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+  QFont font = box.font();
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 }  // namespace
@@ -150,6 +173,7 @@ int MessageBox(HWND owner, const QString& text, const QString& caption, unsigned
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                   QMessageBox::Ok, DefaultOwner(owner));
   box.setTextFormat(Qt::PlainText);
+  FitTitle(box);
   box.exec();
   return IDOK;
 }

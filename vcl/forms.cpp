@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,9 +116,11 @@ class FormWindow : public QWidget {
   void moveEvent(QMoveEvent* e) override {
     if (!e->spontaneous()) form_->Moved(pos());
   }
+  // The close box, the system menu or Alt+F4. A form without them asks the
+  // window manager for none, but some show a close box anyway: it closes
+  // the form rather than doing nothing.
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (!(form_->BorderIcons() & biSystemMenu)) return;  // no close box, no system menu
     Dispatch([this] { form_->Close(); });
   }
   // Keys that no control took: the form's own.
@@ -178,6 +181,7 @@ void TForm::LoadDesign(const FormDesign& d, const HandlerTable& handlers) {
   SetColor(d.color);
   borderStyle_ = d.borderStyle;
   borderIcons_ = d.borderIcons;
+  fixedSize_ = d.fixedSize;
   keyPreview_ = d.keyPreview;
   ApplyWindowFlags();
   if (d.iconXpm != nullptr) window_->setWindowIcon(QIcon(QPixmap(d.iconXpm)));
@@ -335,6 +339,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
       item->SetName(name);
       item->SetCaption(Text(d.caption));
       item->SetEnabled(d.enabled);
+      if (d.shortCut != nullptr) item->SetShortCut(QKeySequence(Text(d.shortCut)));
       item->OnClick = h.Get<TNotifyEvent>(d.onClick);
       break;
     }
@@ -411,6 +416,12 @@ void TForm::SetBorderStyle(TBorderStyle style) {
 void TForm::SetBorderIcons(TBorderIcons icons) {
   borderIcons_ = icons;
   ApplyWindowFlags();
+}
+
+void TForm::SetFixedSize(bool fixed) {
+  const int w = ClientWidth(), h = ClientHeight();
+  fixedSize_ = fixed;
+  SetClientSize(w, h);
 }
 
 void TForm::ApplyWindowFlags() {
@@ -531,7 +542,7 @@ void TForm::SetClientHeight(int height) {
 
 void TForm::SetClientSize(int width, int height) {
   const QSize size(std::max(width, 0), std::max(height, 0) + MenuHeight());
-  if (borderStyle_ == bsSizeable) {
+  if (!FixedSize()) {
     window_->setMinimumSize(0, 0);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (window_->size() != size) window_->resize(size);

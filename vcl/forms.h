@@ -76,9 +76,16 @@ class TForm : public TComponent {
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
   // Without biMinimize/biMaximize the title bar has no such buttons; empty:
-  // no system menu and no close button either.
+  // no system menu and no close button either. The window system learns this
+  // from the window's hints (Motif hints on X11); a window manager that shows
+  // a close button anyway gets Close when it is used.
   TBorderIcons BorderIcons() const { return borderIcons_; }
   void SetBorderIcons(TBorderIcons icons);
+  // When set, or with a fixed border style, the window system holds the
+  // window at the size the code last gave it (minimum = maximum in its size
+  // hints): the user cannot resize or maximise it.
+  bool FixedSize() const { return fixedSize_ || borderStyle_ != bsSizeable; }
+  void SetFixedSize(bool fixed);
 
   TColor Color() const { return color_; }
   void SetColor(TColor color);
@@ -178,6 +185,7 @@ class TForm : public TComponent {
   int left_ = 0, top_ = 0;  // the decided position of the outer frame
   TBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  bool fixedSize_ = false;
   TColor color_ = clBtnFace;
   TFont font_;
   TCursor cursor_ = crDefault;

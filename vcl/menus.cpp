@@ -59,6 +59,13 @@ void TMenuItem::SetEnabled(bool enabled) {
   if (action_) action_->setEnabled(enabled);
 }
 
+QKeySequence TMenuItem::ShortCut() const {
+  return action_ ? action_->shortcut() : QKeySequence();
+}
+void TMenuItem::SetShortCut(const QKeySequence& key) {
+  if (action_) action_->setShortcut(key);
+}
+
 void TMenuItem::Click() {
   if (OnClick) Dispatch([this] { OnClick(this); });
 }

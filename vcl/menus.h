@@ -2,6 +2,7 @@
 // QAction (Action()), so a test can trigger a command as the user would.
 #pragma once
 
+#include <QKeySequence>
 #include <QPointer>
 
 #include "vcl/component.h"
@@ -27,6 +28,10 @@ class TMenuItem : public TComponent {
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int index) const { return items_.at(index); }
   bool IsLine() const { return caption_ == QStringLiteral("-"); }
+  // The key that chooses the item while its window is active (the menu need
+  // not be open); shown beside the caption.
+  QKeySequence ShortCut() const;
+  void SetShortCut(const QKeySequence& key);
 
   // Raises OnClick, as choosing the item does.
   void Click();

@@ -309,6 +309,28 @@ class VclTest : public QObject {
     QCOMPARE(form.Height(), 225);
   }
 
+  // A fixed size reaches the window system as minimum = maximum, and moves
+  // with the size the code sets.
+  void fixedSizeHoldsTheWindow() {
+    TTestForm form(nullptr);
+    QWidget* window = form.Window();
+    QVERIFY(!form.FixedSize());
+    QVERIFY(window->minimumSize() != window->maximumSize());
+    form.SetFixedSize(true);
+    QCOMPARE(form.Width(), 410);
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
+    form.SetClientWidth(300);
+    QCOMPARE(form.ClientWidth(), 300);
+    QCOMPARE(window->minimumSize(), window->size());
+    QCOMPARE(window->maximumSize(), window->size());
+    form.SetFixedSize(false);
+    QVERIFY(window->minimumSize() != window->maximumSize());
+    form.SetBorderStyle(bsSingle);  // a fixed border is always a fixed size
+    QVERIFY(form.FixedSize());
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+  }
+
   // The position is what the code decided; the window system gets it as a
   // request, and its later answer (a frame above the screen may be nudged
   // down) does not change what the form reports.
@@ -377,9 +399,27 @@ class VclTest : public QObject {
     QVERIFY(!form.Visible());
     QVERIFY(form.shownWhileHidden);
     QVERIFY(form.hiddenWhileVisible);
-    // The close box ends it the same way.
-    QTimer::singleShot(0, [&] { form.Window()->close(); });
-    QCOMPARE(form.ShowModal(), mrCancel);
+    // The close box ends it the same way; so it does where the window manager
+    // shows one although the form asked for none.
+    for (TBorderIcons icons : {TBorderIcons(biSystemMenu), TBorderIcons(0)}) {
+      form.SetBorderIcons(icons);
+      QTimer::singleShot(0, [&] { form.Window()->close(); });
+      QCOMPARE(form.ShowModal(), mrCancel);
+    }
+  }
+
+  // A menu item's key chooses it while the window is active, menu closed.
+  void menuShortCutChoosesTheItem() {
+    TTestForm form(nullptr);
+    TMenuItem* go = form.Find<TMenuItem>("Go");
+    go->SetShortCut(QKeySequence(Qt::Key_F1));
+    QCOMPARE(go->ShortCut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(go->Caption(), QStringLiteral("Go"));
+    form.Show();
+    form.SetFocus();
+    QVERIFY(QTest::qWaitForWindowActive(form.Window()));
+    QTest::keyClick(form.Window()->windowHandle(), Qt::Key_F1);
+    QCOMPARE(form.clicks, QStringList{QStringLiteral("Go")});
   }
 
   void cursorsMapToQt() {
