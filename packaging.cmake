@@ -1,5 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder. The shared
-# libraries the programs link are found by dpkg-shlibdeps; listed here are
+# libraries the programs link are found by dpkg-shlibdeps (the link cable
+# and calculator libraries among them: libticables2's package brings the udev
+# rules that let the user at the USB cables); listed here are
 # what it cannot see: the window system plugins Qt loads at run time and the
 # fonts the windows are designed around.
 set(CPACK_GENERATOR DEB)
@@ -13,7 +15,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 or for the TI-83 Plus, TI-84 Plus and their Silver Editions. Run on the calculator, the program shows the picture on the 96x64 screen in four
 shades of grey plus white. The package holds the desktop program quorvane, the
 command-line converter quorvane-convert and quorvane-sim, which runs a program
-file on a model of the calculator.")
+file on a model of the calculator, and quorvane-send, which sends a program to
+a calculator on a link cable, as File > Send to Calculator does.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/quorvane")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -322,6 +322,12 @@ constexpr ComponentDesign kComponents[] = {
      .parent = "File1",
      .caption = "Save",
      .onClick = "Save1Click"},
+    {.kind = Kind::MenuItem,
+     .name = "Send1",
+     .parent = "File1",
+     .caption = "Send to &Calculator...",  // C: S is Save's
+     .enabled = false,
+     .onClick = "Send1Click"},
     {.kind = Kind::MenuItem, .name = "N1", .parent = "File1", .caption = "-"},
     {.kind = Kind::MenuItem,
      .name = "Exit1",

@@ -44,6 +44,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   h.Add("Exit1Click", this, &TForm1::Exit1Click);
   h.Add("Open1Click", this, &TForm1::Open1Click);
   h.Add("Save1Click", this, &TForm1::Save1Click);
+  h.Add("Send1Click", this, &TForm1::Send1Click);
   h.Add("Instuctions1Click", this, &TForm1::Instuctions1Click);
   h.Add("About1Click", this, &TForm1::About1Click);
   h.Add("TBar1Change", this, &TForm1::TBar1Change);
@@ -56,6 +57,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   h.Add("RBP1Click", this, &TForm1::RBP1Click);
   LoadDesign(forms::Form1Design(), h);
   BindComponents();
+  FollowPictureForSend();
 }
 
 TForm1::~TForm1() {
@@ -99,6 +101,7 @@ void TForm1::BindComponents() {
   File1 = Find<TMenuItem>("File1");
   Open1 = Find<TMenuItem>("Open1");
   Save1 = Find<TMenuItem>("Save1");
+  Send1 = Find<TMenuItem>("Send1");
   N1 = Find<TMenuItem>("N1");
   Exit1 = Find<TMenuItem>("Exit1");
   Help1 = Find<TMenuItem>("Help1");

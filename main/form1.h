@@ -8,6 +8,7 @@
 //   form1_preview.cpp  capture, grey levels, preview, threshold bars, timer,
 //                      the dithered grading
 //   form1_save.cpp     File > Save and the program file
+//   form1_send.cpp     File > Send to Calculator
 //   form1_help.cpp     Help > Help and Help > About
 #pragma once
 
@@ -17,6 +18,7 @@
 
 #include "calcfile/calcfile.h"
 #include "calcfile/dither.h"
+#include "link/send.h"
 #include "vcl/vcl.h"
 
 class TForm1 : public vcl::TForm {
@@ -61,6 +63,7 @@ class TForm1 : public vcl::TForm {
   vcl::TMenuItem* File1 = nullptr;
   vcl::TMenuItem* Open1 = nullptr;
   vcl::TMenuItem* Save1 = nullptr;
+  vcl::TMenuItem* Send1 = nullptr;  // "Send to Calculator...", enabled once a picture is loaded
   vcl::TMenuItem* N1 = nullptr;
   vcl::TMenuItem* Exit1 = nullptr;
   vcl::TMenuItem* Help1 = nullptr;
@@ -90,6 +93,8 @@ class TForm1 : public vcl::TForm {
   void DitherBoxClick(vcl::TObject* Sender);
   // ---- Handlers (form1_save.cpp)
   void Save1Click(vcl::TObject* Sender);
+  // ---- Handlers (form1_send.cpp)
+  void Send1Click(vcl::TObject* Sender);
   // ---- Handlers (form1_help.cpp)
   void Instuctions1Click(vcl::TObject* Sender);
   void About1Click(vcl::TObject* Sender);
@@ -105,6 +110,10 @@ class TForm1 : public vcl::TForm {
   void ComputeLevels();     // form1_preview.cpp
   void DrawPreview();       // form1_preview.cpp
   void WriteProgramFile();  // form1_save.cpp
+  // The program for target with the current settings, patched into its
+  // template (form1_save.cpp); null, after saying why, when it cannot be made.
+  const calcfile::ProgramTemplate* MakeProgramFor(const calcfile::Calculator& target);
+  void FollowPictureForSend();  // form1_send.cpp: Send1 enabled as ImageLoaded says
   // File > Open after its dialog: the size checks, the selection window, the
   // capture and preview (form1_open.cpp). Also the picture of the command line.
   void OpenFile(const QString& name);
@@ -138,6 +147,11 @@ class TForm1 : public vcl::TForm {
   // The clock a save seeds its planes with, in whole seconds. Tests set a
   // clock of their own.
   std::function<std::time_t()> SeedClock = [] { return std::time(nullptr); };
+  // Where Send to Calculator looks for cables, and how long it waits for each
+  // answer of the calculator (tenths of a second). Tests put a virtual cable here.
+  std::function<std::vector<calclink::Cable>(bool& permissionDenied)> FindSendCables =
+      calclink::FindCables;
+  unsigned SendTimeoutTenths = calclink::SendOptions{}.timeoutTenths;
 
  private:
   void BindComponents();

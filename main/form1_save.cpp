@@ -42,12 +42,21 @@ void TForm1::Save1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::WriteProgramFile() {
-  const calcfile::Calculator& target =
-      SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex());
-  // Read at the first save for its calculator; without it that save writes
-  // nothing.
-  calcfile::ProgramTemplate* tpl = TemplateFor(target);
+  const calcfile::ProgramTemplate* tpl =
+      MakeProgramFor(SaveTarget(SaveDialog->FileName(), SaveDialog->FilterIndex()));
   if (tpl == nullptr) return;
+  // Written beside the target and renamed over it, so a failed save never
+  // leaves an existing file truncated.
+  const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
+  if (const calcfile::Status written = calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size());
+      !written)
+    Refuse(QStringLiteral("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
+}
+
+const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculator& target) {
+  // Read at the first use for its calculator; without it nothing is made.
+  calcfile::ProgramTemplate* tpl = TemplateFor(target);
+  if (tpl == nullptr) return nullptr;
 
   // The clock in whole seconds: two saves within one second give the same planes.
   const auto seed = static_cast<std::uint32_t>(SeedClock());
@@ -81,13 +90,7 @@ void TForm1::WriteProgramFile() {
                                   thresholds, settings, seed, *tpl, levels, Planes);
   if (!made) {
     Refuse(QString::fromStdString(made.reason()), made.error());
-    return;
+    return nullptr;
   }
-
-  // Written beside the target and renamed over it, so a failed save never
-  // leaves an existing file truncated.
-  const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
-  if (const calcfile::Status written = calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size());
-      !written)
-    Refuse(QStringLiteral("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
+  return tpl;
 }

@@ -26,11 +26,11 @@ appstreamcli validate --no-net "$metainfo"
 # ---- Install into a staging folder ------------------------------------------------
 DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >/dev/null
 usr="$stage/root/usr"
-for f in bin/quorvane bin/quorvane-convert bin/quorvane-sim \
+for f in bin/quorvane bin/quorvane-convert bin/quorvane-sim bin/quorvane-send \
   share/quorvane/config.dat share/quorvane/help.HLP \
   "share/applications/$(basename "$desktop_file")" "share/metainfo/$(basename "$metainfo")" \
   share/man/man1/quorvane.1.gz share/man/man1/quorvane-convert.1.gz \
-  share/man/man1/quorvane-sim.1.gz; do
+  share/man/man1/quorvane-sim.1.gz share/man/man1/quorvane-send.1.gz; do
   [ -e "$usr/$f" ] || fail "not installed: $f"
 done
 for size in 16 32 48 64 128 256; do
@@ -79,7 +79,8 @@ picture="$stage/black.bmp"
 (cd "$build" && cpack -G DEB -B "$stage/package" >/dev/null)
 deb=$(ls "$stage"/package/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libz80ex1 qt6-qpa-plugins fonts-liberation2; do
+for needed in libqt6widgets6 libqt6gui6 libz80ex1 libticalcs2 libticables2 qt6-qpa-plugins \
+  fonts-liberation2; do
   [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")

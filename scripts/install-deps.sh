@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   libz80ex-dev z80asm
   libtifiles-dev
+  libticables-dev libticalcs-dev libusb-1.0-0-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev

@@ -358,7 +358,8 @@ class StartupTest : public QObject {
         for (QAction* item : menu->menu()->actions())
           seen << (item->isSeparator() ? QStringLiteral("-") : item->text().remove('&'));
       }
-      QCOMPARE(seen, (QStringList{"File:", "Open", "Save", "-", "Exit", "Help:", "Help", "About"}));
+      QCOMPARE(seen, (QStringList{"File:", "Open", "Save", "Send to Calculator...", "-", "Exit",
+                                  "Help:", "Help", "About"}));
 
       // The picture dialog offers bitmaps.
       testing::SetNextFileCancel();
