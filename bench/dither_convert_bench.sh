@@ -6,6 +6,7 @@
 # Usage: bench/dither_convert_bench.sh [path/to/quorvane-convert] [runs]
 set -euo pipefail
 
+bench_dir=$(dirname "$(realpath "$0")")
 converter=$(realpath "${1:-$(dirname "$0")/../build/bin/quorvane-convert}")
 runs=${2:-41}
 work=$(mktemp -d -p "${BENCH_TMPFS_DIR:-/dev/shm}")
@@ -36,30 +37,7 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open("picture.bmp", "wb").write(header + info + pixels)
 PY
 
-# One run: the wall-clock and processor time of the process, in microseconds.
-measure() {
-  python3 - "$@" <<'PY'
-import os, sys, time
-start = time.perf_counter_ns()
-pid = os.fork()
-if pid == 0:
-    null = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(null, 1)
-    os.dup2(null, 2)
-    try:
-        os.execvp(sys.argv[1], sys.argv[1:])
-    finally:
-        os._exit(127)
-_, status, usage = os.wait4(pid, 0)
-end = time.perf_counter_ns()
-if status != 0:
-    sys.exit("failed: " + " ".join(sys.argv[1:]))
-print((end - start) // 1000, round((usage.ru_utime + usage.ru_stime) * 1e6))
-PY
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+source "$bench_dir/timing.sh"
 
 bands=("$converter" picture.bmp --entire --seed 1 --template config.dat -o bands.83p)
 dither=("$converter" picture.bmp --entire --dither --seed 1 --template config.dat -o dither.83p)

@@ -17,18 +17,13 @@ using vcl::testing::Messages;
 
 namespace {
 
-// Greys well inside the bands of the default thresholds, level 0 to 4.
-constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
-
 // A picture of the five greys, opened through File > Open as a user does.
 bool OpenPicture() {
-  const QString path = savetest::NewDir() + QStringLiteral("/greys.bmp");
-  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [](int x, int y) {
-    const int g = kGreyOfLevel[(x / 2 + y / 2) % calcfile::kLevelCount];
-    return qRgb(g, g, g);
-  });
-  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
-  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded;
+  calcfile::LevelGrid levels;
+  for (int y = 0; y < calcfile::kScreenHeight; ++y)
+    for (int x = 0; x < calcfile::kScreenWidth; ++x)
+      levels[y][x] = (x / 2 + y / 2) % calcfile::kLevelCount;
+  return savetest::OpenLevels(levels);
 }
 
 // The virtual cable, on which the calculator cannot be told.

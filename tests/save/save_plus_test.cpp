@@ -19,25 +19,13 @@ namespace {
 
 const calcfile::Calculator& kPlus = calcfile::kTi83Plus;
 
-// Greys well inside the bands of the default thresholds, level 0 to 4.
-constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
-
-// Opens, through File > Open as a user does, a 96 x 64 picture of level
-// (3x + y) mod 5 at each pixel, which the selection window's starting region
-// takes whole; true when the window graded it so with the bars at their
-// defaults.
+// Opens a 96 x 64 picture of level (3x + y) mod 5 at each pixel through
+// File > Open; true when the window graded it so.
 bool ShowPicture() {
   calcfile::LevelGrid levels;
   for (int y = 0; y < calcfile::kScreenHeight; ++y)
     for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = (3 * x + y) % 5;
-  const QString path = NewDir() + QStringLiteral("/levels.bmp");
-  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [&](int x, int y) {
-    const int g = kGreyOfLevel[levels[y][x]];
-    return qRgb(g, g, g);
-  });
-  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
-  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded &&
-         std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
+  return OpenLevels(levels);
 }
 
 // Checks a .8xp file: size, signature, the entry's header, the compiled

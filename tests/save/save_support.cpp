@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
 
 #include "main/form1.h"
 #include "tests/open/open_support.h"
@@ -19,6 +20,17 @@ QString NewDir() {
       QDir(opentest::PictureDir()).filePath(QStringLiteral("files%1").arg(++count));
   QDir().mkpath(path);
   return path;
+}
+
+bool OpenLevels(const calcfile::LevelGrid& levels) {
+  const QString path = NewDir() + QStringLiteral("/levels.bmp");
+  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [&](int x, int y) {
+    const int g = kGreyOfLevel[levels[y][x]];
+    return qRgb(g, g, g);
+  });
+  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
+  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded &&
+         std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
 }
 
 QByteArray ReadFile(const QString& path) {

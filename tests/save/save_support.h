@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,15 @@ class ModalDriver {
   std::shared_ptr<bool> ran_;
   QTimer* timer_;
 };
+
+// Greys well inside the bands of the default thresholds, level 0 to 4.
+inline constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
+
+// Opens, through File > Open as a user does, a 96 x 64 picture whose pixels
+// have the greys of `levels`: the selection window starts on the calculator
+// screen, 96 x 64, which the capture doubles. True when the window graded it
+// to `levels` with the bars at their defaults.
+bool OpenLevels(const calcfile::LevelGrid& levels);
 
 // What a saved program file should hold.
 struct Expected {

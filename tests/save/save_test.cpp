@@ -32,24 +32,6 @@ void FillLevels(calcfile::LevelGrid& levels) {
     for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = (x + 2 * y) % 5;
 }
 
-// Greys well inside the bands of the default thresholds, level 0 to 4.
-constexpr std::uint8_t kGreyOfLevel[calcfile::kLevelCount] = {240, 175, 125, 75, 10};
-
-// Opens, through File > Open as a user does, a 96 x 64 picture whose pixels
-// have the greys of `levels`: the selection window starts on the calculator
-// screen, 96 x 64, which the capture doubles. True when the window graded it
-// to `levels` with the bars at their defaults.
-bool ShowPicture(const calcfile::LevelGrid& levels) {
-  const QString path = NewDir() + QStringLiteral("/levels.bmp");
-  opentest::WriteBmp(path, calcfile::kScreenWidth, calcfile::kScreenHeight, [&](int x, int y) {
-    const int g = kGreyOfLevel[levels[y][x]];
-    return qRgb(g, g, g);
-  });
-  const opentest::OpenResult opened = opentest::OpenThroughMenu(path);
-  return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded &&
-         std::memcmp(Form1->Levels, levels, sizeof levels) == 0;
-}
-
 QByteArray TemplateBytes() {
   return QByteArray(reinterpret_cast<const char*>(Form1->Templates[0].bytes),
                     calcfile::kTi83.fileSize);
@@ -83,7 +65,7 @@ class SaveTest : public QObject {
   void init() {
     opentest::StartTool();
     FillLevels(levels_);
-    QVERIFY(ShowPicture(levels_));
+    QVERIFY(OpenLevels(levels_));
     Form1->Edit1->SetText(QStringLiteral("PIC"));
     ChooseTime(10);
     Form1->SeedClock = [] { return std::time_t(1'700'000'000); };
