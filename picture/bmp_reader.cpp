@@ -48,6 +48,18 @@ std::uint16_t ReadU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+// The stored bytes of a row that hold columns x .. x + w - 1, [first, end),
+// for a region inside the picture; false for one that is not.
+bool RegionRowBytes(const BmpLayout& layout, int x, int y, int w, int h, std::size_t& first,
+                    std::size_t& end) {
+  if (x < 0 || y < 0 || w < 1 || h < 1 || std::int64_t(x) + w > layout.width ||
+      std::int64_t(y) + h > layout.height)
+    return false;
+  first = std::size_t(x) * layout.bitCount / 8;
+  end = (std::size_t(x + w) * layout.bitCount + 7) / 8;
+  return true;
+}
+
 }  // namespace
 
 bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout) {
@@ -115,14 +127,11 @@ bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout) {
 
 bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
                       calcfile::RgbCapture& out) {
-  if (x < 0 || y < 0 || w < 1 || h < 1 || std::int64_t(x) + w > layout.width ||
-      std::int64_t(y) + h > layout.height)
-    return false;
-  const int bits = layout.bitCount;
   // The stored bytes that hold the region's columns, and each sampled
   // column's place in them.
-  const std::size_t first = std::size_t(x) * bits / 8;
-  const std::size_t end = (std::size_t(x + w) * bits + 7) / 8;
+  std::size_t first = 0, end = 0;
+  if (!RegionRowBytes(layout, x, y, w, h, first, end)) return false;
+  const int bits = layout.bitCount;
   int columns[calcfile::kCaptureWidth];
   for (int cx = 0; cx < calcfile::kCaptureWidth; ++cx)
     columns[cx] = x + calcfile::CaptureSourceColumn(cx, w);
@@ -161,12 +170,9 @@ bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, 
 
 bool AverageBmpLight(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
                      calcfile::AreaAverage& average) {
-  if (x < 0 || y < 0 || w < 1 || h < 1 || std::int64_t(x) + w > layout.width ||
-      std::int64_t(y) + h > layout.height)
-    return false;
+  std::size_t first = 0, end = 0;
+  if (!RegionRowBytes(layout, x, y, w, h, first, end)) return false;
   const int bits = layout.bitCount;
-  const std::size_t first = std::size_t(x) * bits / 8;
-  const std::size_t end = (std::size_t(x + w) * bits + 7) / 8;
   const std::size_t length = end - first;
   // Stored rows lie layout.stride apart; a block of them is read at once,
   // in the order they are stored. The sums do not depend on the order.

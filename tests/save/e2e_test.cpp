@@ -63,6 +63,29 @@ ti83::RunResult RunOnModel(const QString& path, const ti83::RunOptions& options,
   return calc.Run(options);
 }
 
+// The first pixel the model showed dark for other than its level's share of
+// the time, or an empty string.
+QString PixelOffItsLevel(const ti83::RunResult& run) {
+  for (int y = 0; y < calcfile::kScreenHeight; ++y)
+    for (int x = 0; x < calcfile::kScreenWidth; ++x)
+      if (std::abs(run.DarkFraction(x, y) - Form1->Levels[y][x] / 4.0) > 0.03)
+        return QStringLiteral("pixel (%1, %2) of level %3 dark %4 of the time")
+            .arg(x)
+            .arg(y)
+            .arg(Form1->Levels[y][x])
+            .arg(run.DarkFraction(x, y));
+  return {};
+}
+
+// Runs quorvane-convert; what went wrong, or an empty string.
+QString RunConverter(const QStringList& arguments) {
+  QProcess convert;
+  convert.start(QStringLiteral(QUORVANE_CONVERT), arguments);
+  if (!convert.waitForFinished(60000)) return QStringLiteral("quorvane-convert did not finish");
+  if (convert.exitCode() != 0) return QString::fromLocal8Bit(convert.readAllStandardError());
+  return {};
+}
+
 }  // namespace
 
 class EndToEnd : public QObject {
@@ -112,27 +135,17 @@ class EndToEnd : public QObject {
     QCOMPARE(run.reason, ti83::EndReason::Returned);
     QVERIFY(std::abs(double(run.endTState) - kSecond) < kSecond / 100.0);
     QCOMPARE(run.strayWriteCount, 0);
-    for (int y = 0; y < calcfile::kScreenHeight; ++y)
-      for (int x = 0; x < calcfile::kScreenWidth; ++x) {
-        const double expected = Form1->Levels[y][x] / 4.0;
-        if (std::abs(run.DarkFraction(x, y) - expected) > 0.03)
-          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of level %3 dark %4 of the time")
-                               .arg(x)
-                               .arg(y)
-                               .arg(Form1->Levels[y][x])
-                               .arg(run.DarkFraction(x, y))));
-      }
+    const QString off = PixelOffItsLevel(run);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 
     // The converter, given the same picture, region, bars, settings and the
     // second the save ran in, writes the same bytes.
     const QString converted = dir + QStringLiteral("/converted.83p");
-    QProcess convert;
-    convert.start(QStringLiteral(QUORVANE_CONVERT),
-                  {QStringLiteral("--name"), QStringLiteral("BANDS"), QStringLiteral("--seconds"),
-                   QStringLiteral("1"), QStringLiteral("--seed"), QString::number(kSaveSecond),
-                   QStringLiteral("-o"), converted, dir + QStringLiteral("/bands.bmp")});
-    QVERIFY(convert.waitForFinished(60000));
-    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    const QString failed = RunConverter(
+        {QStringLiteral("--name"), QStringLiteral("BANDS"), QStringLiteral("--seconds"),
+         QStringLiteral("1"), QStringLiteral("--seed"), QString::number(kSaveSecond),
+         QStringLiteral("-o"), converted, dir + QStringLiteral("/bands.bmp")});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(ReadFile(converted) == file);
   }
 
@@ -195,24 +208,16 @@ class EndToEnd : public QObject {
     const ti83::RunResult run = RunOnModel(saved, options, error);
     QVERIFY2(error.empty(), error.c_str());
     QCOMPARE(run.reason, ti83::EndReason::Returned);
-    for (int y = 0; y < calcfile::kScreenHeight; ++y)
-      for (int x = 0; x < calcfile::kScreenWidth; ++x)
-        if (std::abs(run.DarkFraction(x, y) - Form1->Levels[y][x] / 4.0) > 0.03)
-          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of level %3 dark %4 of the time")
-                               .arg(x)
-                               .arg(y)
-                               .arg(Form1->Levels[y][x])
-                               .arg(run.DarkFraction(x, y))));
+    const QString off = PixelOffItsLevel(run);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 
     const QString converted = dir + QStringLiteral("/converted.83p");
-    QProcess convert;
-    convert.start(QStringLiteral(QUORVANE_CONVERT),
-                  {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
-                   QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
-                   QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"),
-                   converted, picture});
-    QVERIFY(convert.waitForFinished(60000));
-    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    const QString failed =
+        RunConverter({QStringLiteral("--dither"), QStringLiteral("--entire"),
+                      QStringLiteral("--name"), QStringLiteral("PHOTO"),
+                      QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--seed"),
+                      QString::number(kSaveSecond), QStringLiteral("-o"), converted, picture});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(ReadFile(converted) == file);
 
     // Moved bars shape the dithered tone, and the converter follows them too.
@@ -220,14 +225,13 @@ class EndToEnd : public QObject {
     Form1->TBar2->SetPosition(400);
     Form1->TimerTimer(nullptr);
     SaveAs(saved);
-    convert.start(QStringLiteral(QUORVANE_CONVERT),
-                  {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
-                   QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
-                   QStringLiteral("--thresholds"), QStringLiteral("250,400,450,600"),
-                   QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"),
-                   converted, picture});
-    QVERIFY(convert.waitForFinished(60000));
-    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    const QString refailed = RunConverter(
+        {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
+         QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
+         QStringLiteral("--thresholds"), QStringLiteral("250,400,450,600"),
+         QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"), converted,
+         picture});
+    QVERIFY2(refailed.isEmpty(), qPrintable(refailed));
     QVERIFY(ReadFile(converted) == ReadFile(saved));
     QVERIFY(ReadFile(saved) != file);
 
