@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace calcfile {
 
@@ -147,12 +148,19 @@ void AverageLight(const std::uint8_t* rgb, int width, int height, std::size_t st
 
 // ---- Tone ----------------------------------------------------------------------
 
+namespace {
+
+// The bars' brightness of a pixel is the sum of its red, green and blue
+// bytes, so white's is 3 x 255.
+constexpr double kBarsWhite = 3 * 255;
+
+}  // namespace
+
 void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out) {
   if (std::equal(thresholds, thresholds + 4, kDefaultThresholds)) {
     std::memcpy(out, light, sizeof(LightGrid));
     return;
   }
-  constexpr double kScale = 765;  // the bars' brightness of white
   // Knots: brightness x is shown as the faithful tone of brightness y. A bar
   // set below an earlier one closes its band, as it does for the bands.
   double xs[6], ys[6];
@@ -161,15 +169,15 @@ void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out) 
     xs[k + 1] = std::max<double>(thresholds[k], xs[k]);
     ys[k + 1] = kDefaultThresholds[k];
   }
-  xs[5] = std::max(kScale, xs[4] + 1);
-  ys[5] = kScale;
+  xs[5] = std::max(kBarsWhite, xs[4] + 1);
+  ys[5] = kBarsWhite;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) {
-      const double b = LinearToSrgb(std::clamp(light[y][x], 0.0, 1.0)) * kScale;
+      const double b = LinearToSrgb(std::clamp(light[y][x], 0.0, 1.0)) * kBarsWhite;
       int k = 0;
       while (k < 4 && b >= xs[k + 1]) ++k;
       const double f = (b - xs[k]) / (xs[k + 1] - xs[k]);
-      out[y][x] = SrgbToLinear((ys[k] + f * (ys[k + 1] - ys[k])) / kScale);
+      out[y][x] = SrgbToLinear((ys[k] + f * (ys[k + 1] - ys[k])) / kBarsWhite);
     }
 }
 
@@ -185,6 +193,31 @@ constexpr int kTaps = 2 * kRadius + 1;
 // nothing.
 constexpr int kPasses = 6;
 
+// A value for each calculator pixel, with kPad pixels of margin around the
+// screen, always indexed by screen coordinates (y, x): the margin lies at
+// -kPad.. -1 and beyond the last row and column. A window row is kTaps
+// values from Row(y, x) on.
+template <typename T, int kPad = 0>
+class ScreenGrid {
+ public:
+  void Fill(T value) { cells_.fill(value); }
+  T& operator()(int y, int x) { return cells_[Index(y, x)]; }
+  const T& operator()(int y, int x) const { return cells_[Index(y, x)]; }
+  T* Row(int y, int x) { return &cells_[Index(y, x)]; }
+  const T* Row(int y, int x) const { return &cells_[Index(y, x)]; }
+
+ private:
+  static constexpr int kStride = kScreenWidth + 2 * kPad;
+  static std::size_t Index(int y, int x) {
+    return static_cast<std::size_t>((y + kPad) * kStride + x + kPad);
+  }
+  std::array<T, static_cast<std::size_t>(kStride) * (kScreenHeight + 2 * kPad)> cells_;
+};
+
+// The blurred error and its weights carry a margin of kRadius, so that a
+// window around any pixel lies inside them.
+using PaddedGrid = ScreenGrid<double, kRadius>;
+
 // weights[p][o]: the share pixel p + o - kRadius has in the blur at p, for
 // a line of n pixels (an edge pixel takes the shares of those beyond it).
 template <int n>
@@ -199,11 +232,6 @@ std::array<std::array<double, kTaps>, n> BlurWeights() {
     }
   return w;
 }
-
-// The blurred error and its weights live on a grid padded by kRadius, so the
-// refinement reads a full window around any pixel.
-constexpr int kPadW = kScreenWidth + 2 * kRadius;
-constexpr int kPadH = kScreenHeight + 2 * kRadius;
 
 struct Blur {
   std::array<std::array<double, kTaps>, kScreenWidth> cols = BlurWeights<kScreenWidth>();
@@ -230,8 +258,8 @@ struct Blur {
       }
   }
 
-  // Blurs image into the padded grid out (out's pad left as it is).
-  void Apply(const LightGrid& image, double* out) const {
+  // Blurs image into the screen of out (out's margin left as it is).
+  void Apply(const LightGrid& image, PaddedGrid& out) const {
     double across[kScreenHeight][kScreenWidth];
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) {
@@ -249,7 +277,7 @@ struct Blur {
           const int q = y + k - kRadius;
           if (q >= 0 && q < kScreenHeight) s += rows[y][static_cast<std::size_t>(k)] * across[q][x];
         }
-        out[(y + kRadius) * kPadW + x + kRadius] = s;
+        out(y, x) = s;
       }
   }
 };
@@ -311,198 +339,110 @@ void Diffuse(const LightGrid& light, const std::array<double, kLevelCount>& shad
   }
 }
 
-// The refinement's state: the blurred error of what is shown against the
-// light on the padded grid, and the weights that make it the error in L*.
-class Refiner {
+// The pixels a refinement pass visits, in blocks of kBlock x kBlock: a change
+// at a pixel can alter the choices within 2 * kRadius + 1 of it, so the
+// blocks around it are visited again in the next pass.
+class BlockSet {
  public:
-  Refiner(const LightGrid& light, const std::array<double, kLevelCount>& shade, LevelGrid& levels)
-      : blur_(EyeBlur()), shade_(shade), levels_(levels) {
-    active_.fill(true);
-    target_.fill(0.0);
-    error_.fill(0.0);
-    weight_.fill(0.0);
-    blur_.Apply(light, target_.data());
-    for (std::size_t i = 0; i < target_.size(); ++i)
-      targetLightness_[i] = Lightness(std::max(target_[i], 0.0));
-    LightGrid shown;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) shown[y][x] = shade[levels[y][x]];
-    blur_.Apply(shown, error_.data());
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) error_[Pad(y, x)] -= target_[Pad(y, x)];
-  }
-
-  // One pass over the blocks that changed nearby in the last pass (all of
-  // them at first): at each pixel the best of a change by one level and a
-  // swap with a neighbour (as direct binary search does), if it lowers the
-  // error. Returns the number of changes.
-  int Pass() {
-    Reweigh();
-    known_.fill(false);
-    next_.fill(false);
-    int changed = 0;
-    for (int qy = 0; qy < kScreenHeight; ++qy)
-      for (int qx = 0; qx < kScreenWidth; ++qx) {
-        if (!active_[Block(qy, qx)]) {
-          qx = (qx / kBlock + 1) * kBlock - 1;
-          continue;
-        }
-        const int level = levels_[qy][qx];
-        const double a = Correlate(qy, qx), b = cost_[qy][qx];
-        // A change of d at q changes the weighted error by 2dA + d^2 B.
-        double bestGain = 0;
-        int best = level, partnerY = -1, partnerX = -1;
-        for (int candidate : {level - 1, level + 1}) {
-          if (candidate < 0 || candidate >= kLevelCount) continue;
-          const double d = Shade(candidate) - Shade(level);
-          const double gain = 2 * d * a + d * d * b;
-          if (gain < bestGain) {
-            bestGain = gain;
-            best = candidate;
-          }
-        }
-        // Swaps with the neighbours after q (those before had their turn).
-        static constexpr int kNext[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
-        for (const auto& n : kNext) {
-          const int ry = qy + n[0], rx = qx + n[1];
-          if (ry >= kScreenHeight || rx < 0 || rx >= kScreenWidth) continue;
-          const int other = levels_[ry][rx];
-          if (other == level) continue;
-          const double d = Shade(other) - Shade(level);
-          const double gain = 2 * d * (a - Correlate(ry, rx)) +
-                              d * d * (b + cost_[ry][rx]) * (1 - Nearness(n[0], n[1]));
-          if (gain < bestGain) {
-            bestGain = gain;
-            best = other;
-            partnerY = ry;
-            partnerX = rx;
-          }
-        }
-        if (best == level) continue;
-        const double d = Shade(best) - Shade(level);
-        Change(qy, qx, d);
-        levels_[qy][qx] = static_cast<std::uint8_t>(best);
-        if (partnerY >= 0) {
-          Change(partnerY, partnerX, -d);
-          levels_[partnerY][partnerX] = static_cast<std::uint8_t>(level);
-          MarkAround(partnerY, partnerX);
-        }
-        MarkAround(qy, qx);
-        ++changed;
-      }
-    active_ = next_;
-    return changed;
-  }
-
- private:
-  static int Pad(int y, int x) { return (y + kRadius) * kPadW + x + kRadius; }
-
-  // The screen in blocks of kBlock x kBlock pixels; a change at a pixel can
-  // alter the choices within 2 * kRadius + 1 of it, so the blocks around it
-  // are visited again in the next pass.
   static constexpr int kBlock = 8;
-  static constexpr int kBlocksX = kScreenWidth / kBlock, kBlocksY = kScreenHeight / kBlock;
-  static int Block(int y, int x) { return y / kBlock * kBlocksX + x / kBlock; }
-  void MarkAround(int y, int x) {
+
+  void Fill(bool in) { blocks_.fill(in); }
+  bool Holds(int y, int x) const { return blocks_[Index(y, x)]; }
+  // The last column of x's block, where a scan past a block left out resumes.
+  static int BlockEnd(int x) { return (x / kBlock + 1) * kBlock - 1; }
+
+  // Adds the blocks within the reach of a change at (y, x).
+  void AddAround(int y, int x) {
     constexpr int kReach = 2 * kRadius + 1;
     for (int by = std::max(0, y - kReach) / kBlock;
          by <= std::min(kScreenHeight - 1, y + kReach) / kBlock; ++by)
       for (int bx = std::max(0, x - kReach) / kBlock;
            bx <= std::min(kScreenWidth - 1, x + kReach) / kBlock; ++bx)
-        next_[static_cast<std::size_t>(by * kBlocksX + bx)] = true;
+        blocks_[Index(by * kBlock, bx * kBlock)] = true;
   }
 
-  double Shade(int level) const { return shade_[static_cast<std::size_t>(level)]; }
+  // Calls visit(top, left) with the first pixel of each block held.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (int top = 0; top < kScreenHeight; top += kBlock)
+      for (int left = 0; left < kScreenWidth; left += kBlock)
+        if (Holds(top, left)) visit(top, left);
+  }
+
+ private:
+  static constexpr int kAcross = kScreenWidth / kBlock, kDown = kScreenHeight / kBlock;
+  static std::size_t Index(int y, int x) {
+    return static_cast<std::size_t>(y / kBlock * kAcross + x / kBlock);
+  }
+  std::array<bool, kAcross * kDown> blocks_;
+};
+
+// The error the eye sees: the blurred error of what is shown against the
+// light, weighted so that its square is the error in L*. For a change of d
+// at a pixel q it gives the two terms of the change in the weighted squared
+// error, 2dA + d^2 B: A = Correlate(q), B = Cost(q).
+class EyeError {
+ public:
+  EyeError(const Blur& blur, const LightGrid& light, const std::array<double, kLevelCount>& shade,
+           const LevelGrid& levels)
+      : blur_(blur) {
+    target_.Fill(0.0);
+    error_.Fill(0.0);
+    weight_.Fill(0.0);
+    blur_.Apply(light, target_);
+    for (int y = -kRadius; y < kScreenHeight + kRadius; ++y)
+      for (int x = -kRadius; x < kScreenWidth + kRadius; ++x)
+        targetLightness_(y, x) = Lightness(std::max(target_(y, x), 0.0));
+    LightGrid shown;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) shown[y][x] = shade[levels[y][x]];
+    blur_.Apply(shown, error_);
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) error_(y, x) -= target_(y, x);
+  }
 
   // The weights follow what is shown, so that each pass lowers the error in
-  // L*; and with them what a change costs at any size, the weighted square
-  // of its blur.
-  void Reweigh() {
-    // The weights under the blurs of the active blocks' pixels, each once.
-    std::array<bool, kScreenWidth * kScreenHeight> needed{};
-    for (int by = 0; by < kBlocksY; ++by)
-      for (int bx = 0; bx < kBlocksX; ++bx) {
-        if (!active_[static_cast<std::size_t>(by * kBlocksX + bx)]) continue;
-        for (int y = std::max(0, by * kBlock - kRadius);
-             y < std::min(kScreenHeight, (by + 1) * kBlock + kRadius); ++y)
-          for (int x = std::max(0, bx * kBlock - kRadius);
-               x < std::min(kScreenWidth, (bx + 1) * kBlock + kRadius); ++x)
-            needed[static_cast<std::size_t>(y * kScreenWidth + x)] = true;
-      }
+  // L*: weighs again what the choices at the blocks' pixels read, and what a
+  // change there costs. Every correlation is then to be worked out again.
+  void Reweigh(const BlockSet& blocks) {
+    ScreenGrid<bool> needed;  // the pixels under the blurs of the blocks' pixels
+    needed.Fill(false);
+    blocks.ForEach([&needed](int top, int left) {
+      for (int y = std::max(0, top - kRadius);
+           y < std::min(kScreenHeight, top + BlockSet::kBlock + kRadius); ++y)
+        for (int x = std::max(0, left - kRadius);
+             x < std::min(kScreenWidth, left + BlockSet::kBlock + kRadius); ++x)
+          needed(y, x) = true;
+    });
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x)
-        if (needed[static_cast<std::size_t>(y * kScreenWidth + x)])
-          weight_[Pad(y, x)] =
-              ErrorWeight(target_[Pad(y, x)], targetLightness_[Pad(y, x)], error_[Pad(y, x)]);
-    for (int qy = 0; qy < kScreenHeight; ++qy) {
-      const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
-      for (int qx = 0; qx < kScreenWidth; ++qx) {
-        if (!active_[Block(qy, qx)]) continue;
-        const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
-        double b = 0;
-        for (int i = 0; i < kTaps; ++i) {
-          const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-          double rb = 0;
-          for (int j = 0; j < kTaps; ++j) rb += w[j] * cx[j] * cx[j];
-          b += ry[static_cast<std::size_t>(i)] * ry[static_cast<std::size_t>(i)] * rb;
-        }
-        cost_[qy][qx] = b;
-      }
-    }
+        if (needed(y, x))
+          weight_(y, x) = ErrorWeight(target_(y, x), targetLightness_(y, x), error_(y, x));
+    for (int qy = 0; qy < kScreenHeight; ++qy)
+      for (int qx = 0; qx < kScreenWidth; ++qx)
+        if (blocks.Holds(qy, qx)) cost_(qy, qx) = WeightedBlurSquare(qy, qx);
+    known_.Fill(false);
   }
 
-  // The weighted error under the blur of pixel q, kept until the error or
+  // A: the weighted error under the blur of pixel q, kept until the error or
   // the weights near q change.
   double Correlate(int qy, int qx) {
-    const std::size_t at = static_cast<std::size_t>(qy * kScreenWidth + qx);
-    if (!known_[at]) {
-      correlation_[at] = Correlation(qy, qx);
-      known_[at] = true;
+    if (!known_(qy, qx)) {
+      correlation_(qy, qx) = Correlation(qy, qx);
+      known_(qy, qx) = true;
     }
-    return correlation_[at];
+    return correlation_(qy, qx);
   }
 
-  double Correlation(int qy, int qx) const {
-    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
-    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
-    double a = 0;
-    for (int i = 0; i < kTaps; ++i) {
-      const double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-      const double* w = &weight_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
-      double ra = 0;
-      for (int j = 0; j < kTaps; ++j) ra += w[j] * e[j] * cx[static_cast<std::size_t>(j)];
-      a += ry[static_cast<std::size_t>(i)] * ra;
-    }
-    return a;
-  }
-
-  // How much the blurs of two neighbours overlap, against the blur of one:
-  // the kernel's autocorrelation at their distance.
-  static double Nearness(int dy, int dx) {
-    // The kernel is separable, so is its autocorrelation: one line's, at
-    // distances 0 .. 2 * kRadius, against distance 0.
-    static const std::array<double, kTaps> byDistance = [] {
-      std::array<double, kTaps> g{}, near{};
-      for (int k = 0; k < kTaps; ++k)
-        g[static_cast<std::size_t>(k)] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
-      for (int d = 0; d < kTaps; ++d)
-        for (int k = 0; k + d < kTaps; ++k)
-          near[static_cast<std::size_t>(d)] +=
-              g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(k + d)];
-      const double zero = near[0];
-      for (double& v : near) v /= zero;
-      return near;
-    }();
-    return byDistance[static_cast<std::size_t>(std::abs(dy))] *
-           byDistance[static_cast<std::size_t>(std::abs(dx))];
-  }
+  // B: the weighted square of the blur of a unit change at q.
+  double Cost(int qy, int qx) const { return cost_(qy, qx); }
 
   // What is shown at q changes by d: the blurred error around it follows.
   void Change(int qy, int qx, double d) {
     const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
     const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
     for (int i = 0; i < kTaps; ++i) {
-      double* e = &error_[static_cast<std::size_t>((qy + i) * kPadW + qx)];
+      double* e = error_.Row(qy + i - kRadius, qx - kRadius);
       const double dy = d * ry[static_cast<std::size_t>(i)];
       for (int j = 0; j < kTaps; ++j) e[j] += dy * cx[static_cast<std::size_t>(j)];
     }
@@ -511,17 +451,160 @@ class Refiner {
          ++y)
       for (int x = std::max(0, qx - 2 * kRadius); x <= std::min(kScreenWidth - 1, qx + 2 * kRadius);
            ++x)
-        known_[static_cast<std::size_t>(y * kScreenWidth + x)] = false;
+        known_(y, x) = false;
+  }
+
+ private:
+  double WeightedBlurSquare(int qy, int qx) const {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    double b = 0;
+    for (int i = 0; i < kTaps; ++i) {
+      const double* w = weight_.Row(qy + i - kRadius, qx - kRadius);
+      double rb = 0;
+      for (int j = 0; j < kTaps; ++j) rb += w[j] * cx[j] * cx[j];
+      b += ry[static_cast<std::size_t>(i)] * ry[static_cast<std::size_t>(i)] * rb;
+    }
+    return b;
+  }
+
+  double Correlation(int qy, int qx) const {
+    const auto& ry = blur_.rowShare[static_cast<std::size_t>(qy)];
+    const auto& cx = blur_.colShare[static_cast<std::size_t>(qx)];
+    double a = 0;
+    for (int i = 0; i < kTaps; ++i) {
+      const double* e = error_.Row(qy + i - kRadius, qx - kRadius);
+      const double* w = weight_.Row(qy + i - kRadius, qx - kRadius);
+      double ra = 0;
+      for (int j = 0; j < kTaps; ++j) ra += w[j] * e[j] * cx[static_cast<std::size_t>(j)];
+      a += ry[static_cast<std::size_t>(i)] * ra;
+    }
+    return a;
   }
 
   const Blur& blur_;
+  PaddedGrid target_, targetLightness_, error_, weight_;
+  ScreenGrid<double> cost_, correlation_;
+  ScreenGrid<bool> known_;
+};
+
+// How much the blurs of two neighbours overlap, against the blur of one:
+// the kernel's autocorrelation at their distance.
+double Nearness(int dy, int dx) {
+  // The kernel is separable, so is its autocorrelation: one line's, at
+  // distances 0 .. 2 * kRadius, against distance 0.
+  static const std::array<double, kTaps> byDistance = [] {
+    std::array<double, kTaps> g{}, near{};
+    for (int k = 0; k < kTaps; ++k)
+      g[static_cast<std::size_t>(k)] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+    for (int d = 0; d < kTaps; ++d)
+      for (int k = 0; k + d < kTaps; ++k)
+        near[static_cast<std::size_t>(d)] +=
+            g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(k + d)];
+    const double zero = near[0];
+    for (double& v : near) v /= zero;
+    return near;
+  }();
+  return byDistance[static_cast<std::size_t>(std::abs(dy))] *
+         byDistance[static_cast<std::size_t>(std::abs(dx))];
+}
+
+// A change that lowers the error the eye sees: pixel (y, x) takes `level`;
+// with a partner it is a swap, the partner taking the pixel's level.
+struct Move {
+  int y, x, level;
+  bool swap = false;
+  int partnerY = 0, partnerX = 0;
+};
+
+// The refinement: passes over the levels that change single pixels by one
+// level, or swap two neighbours (as direct binary search does), wherever
+// that lowers the error the eye sees.
+class Refiner {
+ public:
+  Refiner(const LightGrid& light, const std::array<double, kLevelCount>& shade, LevelGrid& levels)
+      : shade_(shade), levels_(levels), error_(EyeBlur(), light, shade, levels) {
+    active_.Fill(true);
+  }
+
+  // One pass over the blocks that changed nearby in the last pass (all of
+  // them at first), making at each pixel the best move, if any. Returns the
+  // number of moves made.
+  int Pass() {
+    error_.Reweigh(active_);
+    next_.Fill(false);
+    int moves = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (!active_.Holds(y, x)) {
+          x = BlockSet::BlockEnd(x);
+          continue;
+        }
+        if (const std::optional<Move> move = BestMove(y, x)) {
+          Make(*move);
+          ++moves;
+        }
+      }
+    active_ = next_;
+    return moves;
+  }
+
+ private:
+  double Shade(int level) const { return shade_[static_cast<std::size_t>(level)]; }
+
+  // The search: the move at (y, x) that lowers the error most, of a change
+  // by one level and a swap with a neighbour after it (those before had
+  // their turn); none when nothing lowers it.
+  std::optional<Move> BestMove(int y, int x) {
+    const int level = levels_[y][x];
+    const double a = error_.Correlate(y, x), b = error_.Cost(y, x);
+    double bestGain = 0;
+    std::optional<Move> best;
+    for (int candidate : {level - 1, level + 1}) {
+      if (candidate < 0 || candidate >= kLevelCount) continue;
+      const double d = Shade(candidate) - Shade(level);
+      const double gain = 2 * d * a + d * d * b;
+      if (gain < bestGain) {
+        bestGain = gain;
+        best = Move{y, x, candidate};
+      }
+    }
+    static constexpr int kAfter[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const auto& n : kAfter) {
+      const int ry = y + n[0], rx = x + n[1];
+      if (ry >= kScreenHeight || rx < 0 || rx >= kScreenWidth) continue;
+      const int other = levels_[ry][rx];
+      if (other == level) continue;
+      const double d = Shade(other) - Shade(level);
+      const double gain = 2 * d * (a - error_.Correlate(ry, rx)) +
+                          d * d * (b + error_.Cost(ry, rx)) * (1 - Nearness(n[0], n[1]));
+      if (gain < bestGain) {
+        bestGain = gain;
+        best = Move{y, x, other, true, ry, rx};
+      }
+    }
+    return best;
+  }
+
+  // The move: the levels change, the error the eye sees follows, and the
+  // blocks around are visited again in the next pass.
+  void Make(const Move& move) {
+    const int level = levels_[move.y][move.x];
+    const double d = Shade(move.level) - Shade(level);
+    error_.Change(move.y, move.x, d);
+    levels_[move.y][move.x] = static_cast<std::uint8_t>(move.level);
+    if (move.swap) {
+      error_.Change(move.partnerY, move.partnerX, -d);
+      levels_[move.partnerY][move.partnerX] = static_cast<std::uint8_t>(level);
+      next_.AddAround(move.partnerY, move.partnerX);
+    }
+    next_.AddAround(move.y, move.x);
+  }
+
   const std::array<double, kLevelCount>& shade_;
   LevelGrid& levels_;
-  std::array<bool, kBlocksX * kBlocksY> active_, next_;
-  std::array<bool, kScreenWidth * kScreenHeight> known_;
-  std::array<double, kScreenWidth * kScreenHeight> correlation_;
-  std::array<double, kPadW * kPadH> target_, targetLightness_, error_, weight_;
-  double cost_[kScreenHeight][kScreenWidth];
+  EyeError error_;
+  BlockSet active_, next_;
 };
 
 void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade,
