@@ -198,7 +198,10 @@ Image FromLevels(const calcfile::LevelGrid& levels) {
 bool Measure(const calcfile::ProgramTemplate& tpl, Image& dark, std::string& error) {
   ti83::Calculator calc;
   const std::vector<std::uint8_t> file(tpl.bytes, tpl.bytes + tpl.size());
-  if (!calc.LoadProgramFile(file, &error)) return false;
+  if (const calcfile::Status loaded = calc.LoadProgramFile(file); !loaded) {
+    error = loaded.reason();
+    return false;
+  }
   ti83::RunOptions options;
   options.maxTStates = 6'000'000 / 2;
   const ti83::RunResult first = calc.Run(options);

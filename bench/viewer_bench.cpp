@@ -38,8 +38,7 @@ bool Load(const Machine& m, const calcfile::ProgramSettings& settings, ti83::Cal
   if (!calcfile::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl)) return false;
   calcfile::LevelGrid levels;
   programtest::BandsAndCheckerboard(levels);
-  std::string error;
-  return programtest::SaveAndLoad(levels, 1, settings, tpl, calc, &error);
+  return programtest::SaveAndLoad(levels, 1, settings, tpl, calc).ok();
 }
 
 ti83::RunOptions Options(const Machine& m, std::uint64_t maxTStates) {

@@ -9,9 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ti83::Calculator calculator;
-  std::string error;
-  if (!calculator.LoadProgramFile({data, data + size}, &error)) {
-    if (error.empty() || !calculator.Program().empty()) __builtin_trap();
+  const calcfile::Status loaded = calculator.LoadProgramFile({data, data + size});
+  if (!loaded) {
+    if (loaded.reason().empty() || !calculator.Program().empty()) __builtin_trap();
     return 0;
   }
   ti83::RunOptions options;

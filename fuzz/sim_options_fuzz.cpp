@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  sim::Options options;
-  std::string error;
-  if (!sim::ParseOptions(int(words.size()), argv.data(), &options, &error)) {
-    if (error.empty()) __builtin_trap();
+  const calcfile::Result<sim::Options> parsed = sim::ParseOptions(int(words.size()), argv.data());
+  if (!parsed) {
+    if (parsed.reason().empty()) __builtin_trap();
     return 0;
   }
+  const sim::Options& options = *parsed;
   const double numbers[] = {options.seconds, options.timerHz, options.keyHold};
   for (double n : numbers)
     if (!std::isfinite(n) || n < 0 || n * ti83::kClockHz > 1e15) __builtin_trap();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
+
 namespace ti83 {
 
 inline constexpr std::uint8_t kAsmCompiledPrefix[2] = {0xBB, 0x6D};
@@ -17,7 +19,7 @@ inline constexpr std::uint8_t kAsmCompiledPrefix[2] = {0xBB, 0x6D};
 // program without the BB 6D prefix (a TI-BASIC program, or the typed-in
 // AsmPrgm form BB 6C that holds hexadecimal text), one with no code, and one
 // whose code does not fit between userMem and the stack.
-bool DecodeAsmProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::uint8_t>* code,
-                      std::string* error);
+calcfile::Result<std::vector<std::uint8_t>> DecodeAsmProgram(
+    const std::vector<std::uint8_t>& tokens);
 
 }  // namespace ti83

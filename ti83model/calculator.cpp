@@ -53,6 +53,12 @@ const char* KeyName(Key key) {
   return Info(key).name;
 }
 
+std::vector<std::string> KeyNames() {
+  std::vector<std::string> names;
+  for (const KeyInfo& k : kKeys) names.push_back(k.name);
+  return names;
+}
+
 bool KeyFromName(const std::string& name, Key* key) {
   for (const KeyInfo& k : kKeys)
     if (name == k.name) {
@@ -129,28 +135,26 @@ PeriodStats IntervalStats(const std::vector<std::uint64_t>& times) {
 Calculator::Calculator() = default;
 Calculator::~Calculator() = default;
 
-bool Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file, std::string* error) {
+calcfile::Status Calculator::LoadProgramFile(const std::vector<std::uint8_t>& file) {
   program_.clear();
-  ProgramVariable variable;
-  std::vector<std::uint8_t> code;
-  if (!ParseProgramFile(file, &variable, error)) return false;
-  if (!DecodeProgram(variable.form, variable.tokens, &code, error)) return false;
-  program_ = std::move(code);
-  form_ = variable.form;
-  return true;
+  const calcfile::Result<ProgramVariable> variable = ParseProgramFile(file);
+  if (!variable) return variable.error();
+  calcfile::Result<std::vector<std::uint8_t>> code =
+      DecodeProgram(variable->form, variable->tokens);
+  if (!code) return code.error();
+  program_ = std::move(*code);
+  form_ = variable->form;
+  return {};
 }
 
 Model Calculator::DefaultModel() const {
   return FirstMachine(form_).model;
 }
 
-bool Calculator::LoadProgramPath(const std::string& path, std::string* error) {
+calcfile::Status Calculator::LoadProgramPath(const std::string& path) {
   program_.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return calcfile::Fail(std::string("cannot open: ") + std::strerror(errno));
   // One byte more than the largest program file shows a longer one, without
   // reading an endless device or a huge file to its end.
   std::vector<std::uint8_t> bytes(kMaxProgramFileBytes + 1);
@@ -161,21 +165,17 @@ bool Calculator::LoadProgramPath(const std::string& path, std::string* error) {
     if (n < 0) {
       const int readErrno = errno;
       ::close(fd);
-      if (error) *error = std::string("cannot read: ") + std::strerror(readErrno);
-      return false;
+      return calcfile::Fail(std::string("cannot read: ") + std::strerror(readErrno));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (got > kMaxProgramFileBytes) {
-    if (error)
-      *error =
-          "file larger than any program file (" + std::to_string(kMaxProgramFileBytes) + " bytes)";
-    return false;
-  }
+  if (got > kMaxProgramFileBytes)
+    return calcfile::Fail("file larger than any program file (" +
+                          std::to_string(kMaxProgramFileBytes) + " bytes)");
   bytes.resize(got);
-  return LoadProgramFile(bytes, error);
+  return LoadProgramFile(bytes);
 }
 
 RunResult Calculator::Run(const RunOptions& options) {

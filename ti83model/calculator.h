@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
 #include "ti83model/models.h"
 
 namespace ti83 {
@@ -45,6 +46,8 @@ int KeyBit(Key key);
 // "enter", "clear", "up", "down", "left", "right", "add", ... ; false if unknown.
 bool KeyFromName(const std::string& name, Key* key);
 const char* KeyName(Key key);
+// The names of every key, in the keypad's order.
+std::vector<std::string> KeyNames();
 
 // A key held down from pressAt up to (not including) releaseAt, in T-states.
 struct KeyPress {
@@ -194,11 +197,10 @@ class Calculator {
   // Checks a .83p or .8xp file (signature, lengths, a program variable,
   // checksum) and takes its machine code: a .83p file's hexadecimal text is
   // decoded like `Send(9prgm`, a .8xp file's bytes after BB 6D are taken like
-  // `Asm(prgm`. On failure returns false, sets *error (if given) and keeps no
-  // program.
-  bool LoadProgramFile(const std::vector<std::uint8_t>& file, std::string* error);
+  // `Asm(prgm`. On failure says why and keeps no program.
+  calcfile::Status LoadProgramFile(const std::vector<std::uint8_t>& file);
   // Reads the file from disk first.
-  bool LoadProgramPath(const std::string& path, std::string* error);
+  calcfile::Status LoadProgramPath(const std::string& path);
 
   // The decoded machine code (empty before a successful load).
   const std::vector<std::uint8_t>& Program() const { return program_; }

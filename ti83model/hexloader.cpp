@@ -10,6 +10,8 @@
 namespace ti83 {
 namespace {
 
+using calcfile::Fail;
+
 constexpr std::uint8_t kNewline = 0x3F;
 constexpr std::uint8_t kEnd = 0xD4;
 // Room for code between user memory and the bottom of the stack.
@@ -23,12 +25,12 @@ int DigitValue(std::uint8_t token) {
 
 }  // namespace
 
-bool DecodeHexProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::uint8_t>* code,
-                      std::string* error) {
+calcfile::Result<std::vector<std::uint8_t>> DecodeHexProgram(
+    const std::vector<std::uint8_t>& tokens) {
   const std::size_t n = tokens.size();
   if (n < std::size(kHexTrailer) ||
       !std::equal(std::begin(kHexTrailer), std::end(kHexTrailer), tokens.end() - 9))
-    return Fail(error, "program does not end with the trailer 3F D4 3F 30 30 30 30 3F D4");
+    return Fail("program does not end with the trailer 3F D4 3F 30 30 30 30 3F D4");
 
   std::vector<std::uint8_t> bytes;
   int high = -1;  // the first digit of a byte, while its second is awaited
@@ -36,20 +38,18 @@ bool DecodeHexProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::
     const std::uint8_t token = tokens[i];
     if (token == kEnd) {
       if (high >= 0)
-        return Fail(error, "odd number of hex digits before the End at token " + std::to_string(i));
-      if (bytes.empty()) return Fail(error, "no code before the first End");
+        return Fail("odd number of hex digits before the End at token " + std::to_string(i));
+      if (bytes.empty()) return Fail("no code before the first End");
       if (bytes.size() > kMaxCode)
-        return Fail(error, std::to_string(bytes.size()) + " bytes of code do not fit in RAM");
-      *code = std::move(bytes);
-      return true;
+        return Fail(std::to_string(bytes.size()) + " bytes of code do not fit in RAM");
+      return bytes;
     }
     if (token == kNewline) {
-      if (high >= 0) return Fail(error, "a newline splits a byte at token " + std::to_string(i));
+      if (high >= 0) return Fail("a newline splits a byte at token " + std::to_string(i));
       continue;
     }
     const int digit = DigitValue(token);
-    if (digit < 0)
-      return Fail(error, "bad token " + Hex(token, 2) + " at token " + std::to_string(i));
+    if (digit < 0) return Fail("bad token " + Hex(token, 2) + " at token " + std::to_string(i));
     if (high < 0) {
       high = digit;
     } else {
@@ -57,7 +57,7 @@ bool DecodeHexProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::
       high = -1;
     }
   }
-  return Fail(error, "no End token");  // unreachable: the trailer holds one
+  return Fail("no End token");  // unreachable: the trailer holds one
 }
 
 }  // namespace ti83

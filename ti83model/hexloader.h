@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
 #include "ti83model/programfile.h"
 
 namespace ti83 {
@@ -19,7 +20,7 @@ inline constexpr std::uint8_t kHexTrailer[9] = {0x3F, 0xD4, 0x3F, 0x30, 0x30,
 // digits 0-9 (30h-39h) and A-F (41h-46h) make bytes, a newline (3Fh) may stand
 // only between two bytes, and decoding stops at the first End (D4h). The text
 // must end with kHexTrailer. Anything else is refused with a message.
-bool DecodeHexProgram(const std::vector<std::uint8_t>& tokens, std::vector<std::uint8_t>* code,
-                      std::string* error);
+calcfile::Result<std::vector<std::uint8_t>> DecodeHexProgram(
+    const std::vector<std::uint8_t>& tokens);
 
 }  // namespace ti83

@@ -1,5 +1,5 @@
-// What the model's messages are made of: hexadecimal figures, and a failure
-// with its reason. For the model's own source files.
+// What the model's messages are made of: hexadecimal figures. For the
+// model's own source files.
 #pragma once
 
 #include <cstdio>
@@ -12,12 +12,6 @@ inline std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*Xh", digits, value);
   return text;
-}
-
-// Sets *error (when given) to the message; returns false.
-inline bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
 }
 
 }  // namespace ti83

@@ -11,13 +11,17 @@
 namespace ti83 {
 namespace {
 
+using calcfile::Fail;
+
 // Where the fields of a file's variable entry lie. The entry begins at 37h
 // with its header length; checksummed bytes run from there to the last two.
 // The .8xp entry (header length 13, version and flag bytes after the name) is
 // as the "TI-83+ Link Protocol Guide v1.1 - File formats" describes it; the
 // .83p one as in ticalc.org's "83P file format".
 // The extension, the machines that run the form and its decoding stand
-// beside them, for messages and for loading.
+// beside them, for messages and for loading. The signatures and layouts are
+// written here again, apart from the core's calculator rows, on purpose: the
+// model checks the files the core makes against its own reading of them.
 struct Layout {
   ProgramForm form;
   const char* calculator;
@@ -25,7 +29,7 @@ struct Layout {
   unsigned headerLength;  // 11 on the TI-83, 13 on the TI-83 Plus family
   const char* extension;
   const char* machines;
-  bool (*decode)(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>*, std::string*);
+  calcfile::Result<std::vector<std::uint8_t>> (*decode)(const std::vector<std::uint8_t>&);
 };
 constexpr Layout kLayouts[] = {
     {ProgramForm::HexSend9,
@@ -73,13 +77,12 @@ const char* FormMachines(ProgramForm form) {
   return LayoutOf(form).machines;
 }
 
-bool DecodeProgram(ProgramForm form, const std::vector<std::uint8_t>& tokens,
-                   std::vector<std::uint8_t>* code, std::string* error) {
-  return LayoutOf(form).decode(tokens, code, error);
+calcfile::Result<std::vector<std::uint8_t>> DecodeProgram(ProgramForm form,
+                                                          const std::vector<std::uint8_t>& tokens) {
+  return LayoutOf(form).decode(tokens);
 }
 
-bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
-                      std::string* error) {
+calcfile::Result<ProgramVariable> ParseProgramFile(const std::vector<std::uint8_t>& file) {
   const std::size_t size = file.size();
   const Layout* layout = nullptr;
   for (const Layout& l : kLayouts)
@@ -87,8 +90,8 @@ bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* ou
         std::equal(std::begin(l.signature), std::end(l.signature), file.begin()))
       layout = &l;
   if (layout == nullptr) {
-    if (size < 11) return Fail(error, "file too short for a TI-83 variable file");
-    return Fail(error, "not a TI-83 or TI-83 Plus program file: bad signature");
+    if (size < 11) return Fail("file too short for a TI-83 variable file");
+    return Fail("not a TI-83 or TI-83 Plus program file: bad signature");
   }
   const unsigned header = layout->headerLength;
   // Fields after the name: the .8xp entry has a version and a flag byte first.
@@ -99,27 +102,26 @@ bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* ou
   const std::size_t tokensAt = programLengthAt + 2;
   const std::string what = std::string(layout->calculator) + " variable file";
 
-  if (size < tokensAt + 2) return Fail(error, "file too short for a " + what);
+  if (size < tokensAt + 2) return Fail("file too short for a " + what);
   if (Word(file, kDataSectionLengthAt) != size - kHeaderBytes)
-    return Fail(error, "data section length " + std::to_string(Word(file, kDataSectionLengthAt)) +
-                           " does not match the file size (expected " +
-                           std::to_string(size - kHeaderBytes) + ")");
+    return Fail("data section length " + std::to_string(Word(file, kDataSectionLengthAt)) +
+                " does not match the file size (expected " + std::to_string(size - kHeaderBytes) +
+                ")");
   if (Word(file, kEntryAt) != header)
-    return Fail(error, "variable header length is " + std::to_string(Word(file, kEntryAt)) +
-                           ", not " + std::to_string(header));
+    return Fail("variable header length is " + std::to_string(Word(file, kEntryAt)) + ", not " +
+                std::to_string(header));
   const unsigned dataLength = Word(file, kEntryAt + 2);
   if (dataLength + header + 4 != size - kHeaderBytes)
-    return Fail(error, "variable data length " + std::to_string(dataLength) +
-                           " does not match the file size");
-  if (Word(file, dataAgainAt) != dataLength)
-    return Fail(error, "the two variable data lengths differ");
+    return Fail("variable data length " + std::to_string(dataLength) +
+                " does not match the file size");
+  if (Word(file, dataAgainAt) != dataLength) return Fail("the two variable data lengths differ");
   const unsigned programLength = Word(file, programLengthAt);
   if (programLength + 2 != dataLength)
-    return Fail(error, "program length " + std::to_string(programLength) +
-                           " does not match the variable data length");
+    return Fail("program length " + std::to_string(programLength) +
+                " does not match the variable data length");
   const std::uint8_t type = file[kEntryAt + 4];
   if (type != 0x05 && type != 0x06)
-    return Fail(error, "variable type " + Hex(type, 2) + " is not a program");
+    return Fail("variable type " + Hex(type, 2) + " is not a program");
 
   std::string name;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -127,37 +129,37 @@ bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* ou
     if (c == 0) {
       if (!std::all_of(file.begin() + nameAt + i, file.begin() + nameAt + 8,
                        [](std::uint8_t b) { return b == 0; }))
-        return Fail(error, "program name is not padded with zero bytes");
+        return Fail("program name is not padded with zero bytes");
       break;
     }
     if (!IsNameChar(c, name.empty()))
-      return Fail(error, "program name has the invalid character " + Hex(c, 2));
+      return Fail("program name has the invalid character " + Hex(c, 2));
     name += c == kTheta ? '@' : static_cast<char>(c);
   }
-  if (name.empty()) return Fail(error, "program name is empty");
+  if (name.empty()) return Fail("program name is empty");
 
   bool archived = false;
   if (header == 13) {
-    if (file[extraAt] != 0)
-      return Fail(error, "version byte is " + Hex(file[extraAt], 2) + ", not 00h");
+    if (file[extraAt] != 0) return Fail("version byte is " + Hex(file[extraAt], 2) + ", not 00h");
     const std::uint8_t flag = file[extraAt + 1];
     if (flag != 0x00 && flag != 0x80)
-      return Fail(error, "flag byte is " + Hex(flag, 2) + ", neither 00h (RAM) nor 80h (archive)");
+      return Fail("flag byte is " + Hex(flag, 2) + ", neither 00h (RAM) nor 80h (archive)");
     archived = flag == 0x80;
   }
 
   unsigned sum = 0;
   for (std::size_t i = kEntryAt; i < size - 2; ++i) sum += file[i];
   if ((sum & 0xFFFF) != Word(file, size - 2))
-    return Fail(error, "checksum " + Hex(Word(file, size - 2), 4) + " is wrong (computed " +
-                           Hex(sum & 0xFFFF, 4) + ")");
+    return Fail("checksum " + Hex(Word(file, size - 2), 4) + " is wrong (computed " +
+                Hex(sum & 0xFFFF, 4) + ")");
 
-  out->form = layout->form;
-  out->name = name;
-  out->type = type;
-  out->archived = archived;
-  out->tokens.assign(file.begin() + tokensAt, file.begin() + tokensAt + programLength);
-  return true;
+  ProgramVariable variable;
+  variable.form = layout->form;
+  variable.name = name;
+  variable.type = type;
+  variable.archived = archived;
+  variable.tokens.assign(file.begin() + tokensAt, file.begin() + tokensAt + programLength);
+  return variable;
 }
 
 }  // namespace ti83

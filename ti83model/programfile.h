@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
 #include "ti83model/models.h"
 
 namespace ti83 {
@@ -32,14 +33,13 @@ const char* FormMachines(ProgramForm form);
 
 // Takes the machine code from a program's bytes as the OS does for the form:
 // DecodeHexProgram or DecodeAsmProgram.
-bool DecodeProgram(ProgramForm form, const std::vector<std::uint8_t>& tokens,
-                   std::vector<std::uint8_t>* code, std::string* error);
+calcfile::Result<std::vector<std::uint8_t>> DecodeProgram(ProgramForm form,
+                                                          const std::vector<std::uint8_t>& tokens);
 
 // Checks the file layout: signature ("**TI83**" or "**TI83F*", then 1A 0A
 // 00), the length fields against the file size, the entry header length (11
 // or 13), a program type, a valid name, the .8xp version and flag bytes, and
-// the checksum. On failure returns false and sets *error (if given).
-bool ParseProgramFile(const std::vector<std::uint8_t>& file, ProgramVariable* out,
-                      std::string* error);
+// the checksum, and takes the program variable; or says what is wrong.
+calcfile::Result<ProgramVariable> ParseProgramFile(const std::vector<std::uint8_t>& file);
 
 }  // namespace ti83

@@ -32,14 +32,14 @@ class Decode : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(Decode, AcceptsOrRefusesTheText) {
   const DecodeCase& c = GetParam();
   Calculator calc;
-  std::string error;
-  const bool ok = calc.LoadProgramFile(ProgramFile(Tokens(c.text)), &error);
+  const calcfile::Status loaded = calc.LoadProgramFile(ProgramFile(Tokens(c.text)));
   if (c.error == nullptr) {
-    ASSERT_TRUE(ok) << c.what << ": " << error;
+    ASSERT_TRUE(loaded) << c.what << ": " << loaded.reason();
     EXPECT_EQ(calc.Program(), c.code) << c.what;
   } else {
-    EXPECT_FALSE(ok) << c.what;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_NE(loaded.reason().find(c.error), std::string::npos)
+        << c.what << ": " << loaded.reason();
     EXPECT_TRUE(calc.Program().empty());
   }
 }
@@ -84,13 +84,13 @@ TEST_P(File, ChecksTheLayout) {
   std::vector<std::uint8_t> file = ProgramFile(Tokens(std::string("C9") + kTrailer));
   c.change(file);
   Calculator calc;
-  std::string error;
-  const bool ok = calc.LoadProgramFile(file, &error);
+  const calcfile::Status loaded = calc.LoadProgramFile(file);
   if (c.error == nullptr) {
-    EXPECT_TRUE(ok) << c.what << ": " << error;
+    EXPECT_TRUE(loaded) << c.what << ": " << loaded.reason();
   } else {
-    EXPECT_FALSE(ok) << c.what;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_NE(loaded.reason().find(c.error), std::string::npos)
+        << c.what << ": " << loaded.reason();
   }
 }
 
@@ -164,9 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Load, RefusedFileLeavesNoProgramToRun) {
   Calculator calc;
-  std::string error;
-  ASSERT_TRUE(calc.LoadProgramFile(ProgramFile(Tokens(std::string("C9") + kTrailer)), &error));
-  EXPECT_FALSE(calc.LoadProgramFile(ProgramFile(Tokens("C9")), &error));
+  ASSERT_TRUE(calc.LoadProgramFile(ProgramFile(Tokens(std::string("C9") + kTrailer))));
+  EXPECT_FALSE(calc.LoadProgramFile(ProgramFile(Tokens("C9"))));
   const RunResult r = calc.Run(RunOptions{});
   EXPECT_EQ(r.reason, EndReason::Error);
   EXPECT_NE(r.error.find("no program"), std::string::npos);
@@ -174,9 +173,9 @@ TEST(Load, RefusedFileLeavesNoProgramToRun) {
 
 TEST(Load, MissingFileIsReported) {
   Calculator calc;
-  std::string error;
-  EXPECT_FALSE(calc.LoadProgramPath("/nonexistent/QUORVANE.83p", &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  const calcfile::Status loaded = calc.LoadProgramPath("/nonexistent/QUORVANE.83p");
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.reason().find("cannot open"), std::string::npos);
 }
 
 // The loader reads at most one byte more than the largest program file, so a
@@ -197,9 +196,10 @@ TEST(Load, RefusesWhatNoProgramFileCanBe) {
   };
   for (const auto& c : cases) {
     Calculator calc;
-    std::string error;
-    EXPECT_FALSE(calc.LoadProgramPath(c.path, &error)) << c.path;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.path << ": " << error;
+    const calcfile::Status loaded = calc.LoadProgramPath(c.path);
+    ASSERT_FALSE(loaded) << c.path;
+    EXPECT_NE(loaded.reason().find(c.error), std::string::npos)
+        << c.path << ": " << loaded.reason();
     EXPECT_TRUE(calc.Program().empty());
   }
   std::remove(longest.c_str());

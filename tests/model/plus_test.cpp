@@ -28,8 +28,8 @@ std::vector<std::uint8_t> PlusFile(const std::string& program) {
 RunResult RunPlus(const std::string& program, Model model, int cpuSpeed = 0,
                   int lcdGap = kLcdGapNormal, int waitFactor = 1) {
   Calculator calc;
-  std::string error;
-  EXPECT_TRUE(calc.LoadProgramFile(PlusFile(program), &error)) << program << ": " << error;
+  const calcfile::Status loaded = calc.LoadProgramFile(PlusFile(program));
+  EXPECT_TRUE(loaded) << program << ": " << loaded.reason();
   RunOptions options;
   options.model = model;
   options.cpuSpeed = cpuSpeed;
@@ -55,16 +55,16 @@ TEST_P(PlusFileLoad, AcceptsCompiledProgramsOnly) {
   std::vector<std::uint8_t> file = testing::PlusProgramFile(c.bytes);
   if (c.change) c.change(file);
   Calculator calc;
-  std::string error;
-  const bool ok = calc.LoadProgramFile(file, &error);
+  const calcfile::Status loaded = calc.LoadProgramFile(file);
   if (c.error == nullptr) {
-    ASSERT_TRUE(ok) << c.what << ": " << error;
+    ASSERT_TRUE(loaded) << c.what << ": " << loaded.reason();
     EXPECT_EQ(calc.Program(), std::vector<std::uint8_t>(c.bytes.begin() + 2, c.bytes.end()));
     EXPECT_EQ(calc.Form(), ProgramForm::AsmCompiled);
     EXPECT_EQ(calc.DefaultModel(), Model::TI83Plus);
   } else {
-    EXPECT_FALSE(ok) << c.what;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_NE(loaded.reason().find(c.error), std::string::npos)
+        << c.what << ": " << loaded.reason();
     EXPECT_TRUE(calc.Program().empty()) << c.what;
   }
 }
@@ -137,11 +137,11 @@ class Mismatch : public ::testing::TestWithParam<MismatchCase> {};
 TEST_P(Mismatch, EndsAtOnceWithAMessage) {
   const MismatchCase& c = GetParam();
   Calculator calc;
-  std::string error;
   const std::vector<std::uint8_t> file =
       c.plusFile ? testing::PlusProgramFile(kRet)
                  : testing::ProgramFile(testing::HexTokens(testing::AssembledProgram("clean")));
-  ASSERT_TRUE(calc.LoadProgramFile(file, &error)) << error;
+  const calcfile::Status loaded = calc.LoadProgramFile(file);
+  ASSERT_TRUE(loaded) << loaded.reason();
   RunOptions options;
   options.model = c.model;
   options.cpuSpeed = c.cpuSpeed;

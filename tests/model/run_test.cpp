@@ -15,10 +15,10 @@ constexpr std::uint64_t kMs = 6000;  // T-states in a millisecond
 
 RunResult RunProgram(const std::string& name, RunOptions options = {}) {
   Calculator calc;
-  std::string error;
   const std::vector<std::uint8_t> file =
       testing::ProgramFile(testing::HexTokens(testing::AssembledProgram(name)));
-  EXPECT_TRUE(calc.LoadProgramFile(file, &error)) << name << ": " << error;
+  const calcfile::Status loaded = calc.LoadProgramFile(file);
+  EXPECT_TRUE(loaded) << name << ": " << loaded.reason();
   if (options.maxTStates == RunOptions{}.maxTStates) options.maxTStates = 200 * kMs;
   return calc.Run(options);
 }

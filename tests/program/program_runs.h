@@ -52,16 +52,15 @@ inline calcfile::ProgramSettings KeyEnding(bool enter) {
 }
 
 // Patches tpl like a save (in place, as the tool does) and loads the result
-// into calc. False, with the reason in *error, if either step fails.
-inline bool SaveAndLoad(const calcfile::LevelGrid& levels, std::uint32_t seed,
-                        const calcfile::ProgramSettings& settings, calcfile::ProgramTemplate& tpl,
-                        ti83::Calculator& calc, std::string* error) {
+// into calc; the reason if either step fails.
+inline calcfile::Status SaveAndLoad(const calcfile::LevelGrid& levels, std::uint32_t seed,
+                                    const calcfile::ProgramSettings& settings,
+                                    calcfile::ProgramTemplate& tpl, ti83::Calculator& calc) {
   calcfile::PlaneSet planes;
-  if (!calcfile::FillProgram(levels, seed, settings, tpl, planes)) {
-    *error = "settings refused";
-    return false;
-  }
-  return calc.LoadProgramFile({tpl.bytes, tpl.bytes + tpl.size()}, error);
+  if (const calcfile::Status filled = calcfile::FillProgram(levels, seed, settings, tpl, planes);
+      !filled)
+    return filled;
+  return calc.LoadProgramFile({tpl.bytes, tpl.bytes + tpl.size()});
 }
 
 // The model's settings for a run on the machine.

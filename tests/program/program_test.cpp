@@ -103,8 +103,8 @@ class ProgramRun {
   }
 
   void Save(const calcfile::ProgramSettings& settings) {
-    std::string error;
-    ASSERT_TRUE(programtest::SaveAndLoad(levels_, kSeed, settings, tpl_, calc_, &error)) << error;
+    const calcfile::Status loaded = programtest::SaveAndLoad(levels_, kSeed, settings, tpl_, calc_);
+    ASSERT_TRUE(loaded) << loaded.reason();
   }
 
   RunOptions Options(std::uint64_t maxTStates, std::vector<KeyPress> keys = {}) const {
@@ -194,8 +194,8 @@ TEST_P(Template, IsAProgramFileWithDefaultsAndAClearKeyFlag) {
   EXPECT_NE(file[c.keyFlagOffset], tpl.bytes[c.keyFlagOffset]);
 
   ti83::Calculator calc;
-  std::string error;
-  ASSERT_TRUE(calc.LoadProgramFile(file, &error)) << error;
+  const calcfile::Status loaded = calc.LoadProgramFile(file);
+  ASSERT_TRUE(loaded) << loaded.reason();
   // The code, the four planes and the settings, up to the key flag.
   EXPECT_EQ(calc.Program().size(),
             (c.keyFlagOffset + c.bytesPerValue() - c.codeOffset()) / c.bytesPerValue());
@@ -207,10 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Calculators, Template, ::testing::ValuesIn(calcfile::kC
                          });
 
 TEST_P(OnEachMachine, UnsavedTemplateShowsABlankScreenForTenSeconds) {
-  std::string error;
-  ASSERT_TRUE(
-      calc_.LoadProgramPath(programtest::TemplatePath(*GetParam().setup.calculator), &error))
-      << error;
+  const calcfile::Status loaded =
+      calc_.LoadProgramPath(programtest::TemplatePath(*GetParam().setup.calculator));
+  ASSERT_TRUE(loaded) << loaded.reason();
   const RunResult r = RunFor(11 * kSecond);
   ASSERT_EQ(r.reason, EndReason::Returned) << r.error;
   EXPECT_NEAR(static_cast<double>(r.endTState), 10.0 * kSecond, 0.01 * 10 * kSecond);

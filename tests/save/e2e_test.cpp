@@ -59,7 +59,11 @@ void SaveAs(const QString& path) {
 ti83::RunResult RunOnModel(const QString& path, const ti83::RunOptions& options,
                            std::string& error) {
   ti83::Calculator calc;
-  if (!calc.LoadProgramPath(QFile::encodeName(path).toStdString(), &error)) return {};
+  if (const calcfile::Status loaded = calc.LoadProgramPath(QFile::encodeName(path).toStdString());
+      !loaded) {
+    error = loaded.reason();
+    return {};
+  }
   return calc.Run(options);
 }
 

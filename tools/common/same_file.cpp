@@ -64,20 +64,19 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !(ka < kb) && !(kb < ka);
 }
 
-bool OutputsAreDistinct(const std::vector<RoleFile>& inputs, const std::vector<RoleFile>& outputs,
-                        std::string* error) {
+calcfile::Status OutputsAreDistinct(const std::vector<RoleFile>& inputs,
+                                    const std::vector<RoleFile>& outputs) {
   std::map<FileKey, const RoleFile*> seen;
   for (const RoleFile& in : inputs) seen.emplace(KeyOf(in.path), &in);
   for (const RoleFile& out : outputs) {
     const auto [at, isNew] = seen.emplace(KeyOf(out.path), &out);
     if (!isNew) {
       const RoleFile& other = *at->second;
-      *error = out.role + " '" + out.path + "' is the same file as " + other.role + " '" +
-               other.path + "'";
-      return false;
+      return calcfile::Fail(out.role + " '" + out.path + "' is the same file as " + other.role +
+                            " '" + other.path + "'");
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace toolfiles

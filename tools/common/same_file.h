@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
+
 namespace toolfiles {
 
 // Whether two paths (bytes, as given on the command line) name one file: the
@@ -18,10 +20,10 @@ struct RoleFile {
   std::string path;
 };
 
-// Refuses an output that is the same file as an input or as another output:
-// returns false and sets *error to a message naming both. Each file is looked
-// at once, so a batch of thousands stays quick.
-bool OutputsAreDistinct(const std::vector<RoleFile>& inputs, const std::vector<RoleFile>& outputs,
-                        std::string* error);
+// Refuses an output that is the same file as an input or as another output,
+// with a message naming both. Each file is looked at once, so a batch of
+// thousands stays quick.
+calcfile::Status OutputsAreDistinct(const std::vector<RoleFile>& inputs,
+                                    const std::vector<RoleFile>& outputs);
 
 }  // namespace toolfiles

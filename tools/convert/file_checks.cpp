@@ -16,9 +16,7 @@ calcfile::Status OutputsAreSafe(const Options& options) {
   }
   inputs.push_back({"the template", FindTemplate(options.templatePath, *options.calculator)});
   if (!options.preview.empty()) outputs.push_back({"the preview", options.preview});
-  std::string clash;
-  if (!toolfiles::OutputsAreDistinct(inputs, outputs, &clash)) return calcfile::Fail(clash);
-  return {};
+  return toolfiles::OutputsAreDistinct(inputs, outputs);
 }
 
 }  // namespace convert

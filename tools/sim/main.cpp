@@ -14,11 +14,10 @@
 
 namespace {
 
-// Writes the screen as a person sees it over the picture's window; false,
-// with the reason on stderr, when the file cannot be written.
-bool WritePicture(const sim::Options& options, ti83::Calculator& calculator,
-                  const ti83::RunOptions& run, const ti83::RunResult& result,
-                  const sim::PlaneFigures& planes) {
+// Writes the screen as a person sees it over the picture's window.
+calcfile::Status WritePicture(const sim::Options& options, ti83::Calculator& calculator,
+                              const ti83::RunOptions& run, const ti83::RunResult& result,
+                              const sim::PlaneFigures& planes) {
   const auto [from, to] = sim::PictureWindow(options, result, planes);
   ti83::RunOptions pictureRun = run;
   pictureRun.windowStart = from;
@@ -29,30 +28,29 @@ bool WritePicture(const sim::Options& options, ti83::Calculator& calculator,
       ti83::kScreenWidth * scale, ti83::kScreenHeight * scale, sim::ScreenPicture(pictured, scale));
   const calcfile::Status written =
       calcfile::WriteFileAtomically(options.png, png.data(), png.size());
-  if (!written) {
-    std::cerr << "quorvane-sim: cannot write " << options.png << ": " << written.reason() << "\n";
-    return false;
-  }
+  if (!written) return calcfile::Fail("cannot write " + options.png + ": " + written.reason());
   char window[64];
   std::snprintf(window, sizeof window, "%.3f .. %.3f s", pictured.windowStart / ti83::kClockHz,
                 pictured.windowEnd / ti83::kClockHz);
   std::cout << "picture:       " << options.png << ", dark time over " << window << "\n";
-  return true;
+  return {};
 }
 
 // Runs the program file of the options and reports; the exit status.
 int Simulate(const sim::Options& options) {
-  std::string error;
   // The picture must never be written over the program it shows.
-  if (!options.png.empty() && !toolfiles::OutputsAreDistinct({{"the program file", options.file}},
-                                                             {{"--png", options.png}}, &error)) {
-    std::cerr << "quorvane-sim: " << error << "\n";
-    return 2;
+  if (!options.png.empty()) {
+    const calcfile::Status distinct = toolfiles::OutputsAreDistinct(
+        {{"the program file", options.file}}, {{"--png", options.png}});
+    if (!distinct) {
+      std::cerr << "quorvane-sim: " << distinct.reason() << "\n";
+      return 2;
+    }
   }
 
   ti83::Calculator calculator;
-  if (!calculator.LoadProgramPath(options.file, &error)) {
-    std::cerr << "quorvane-sim: " << options.file << ": " << error << "\n";
+  if (const calcfile::Status loaded = calculator.LoadProgramPath(options.file); !loaded) {
+    std::cerr << "quorvane-sim: " << options.file << ": " << loaded.reason() << "\n";
     return 2;
   }
 
@@ -70,23 +68,28 @@ int Simulate(const sim::Options& options) {
   sim::PrintReport(std::cout, options, run, calculator.Program().size(), result, planes);
 
   // The model is deterministic: run again, integrating over the chosen window.
-  if (!options.png.empty() && !WritePicture(options, calculator, run, result, planes)) return 2;
+  if (!options.png.empty()) {
+    const calcfile::Status pictured = WritePicture(options, calculator, run, result, planes);
+    if (!pictured) {
+      std::cerr << "quorvane-sim: " << pictured.reason() << "\n";
+      return 2;
+    }
+  }
   return sim::RunIsSound(result) && sim::GoalsMet(planes) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  sim::Options options;
-  std::string error;
-  if (!sim::ParseOptions(argc, argv, &options, &error)) {
-    std::cerr << "quorvane-sim: " << error << "\n\n" << sim::UsageText();
+  const calcfile::Result<sim::Options> options = sim::ParseOptions(argc, argv);
+  if (!options) {
+    std::cerr << "quorvane-sim: " << options.reason() << "\n\n" << sim::UsageText();
     return 2;
   }
-  if (options.help) {
+  if (options->help) {
     std::cout << sim::UsageText();
     return 0;
   }
 
-  return Simulate(options);
+  return Simulate(*options);
 }

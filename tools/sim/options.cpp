@@ -3,26 +3,22 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "calcfile/calculator.h"
+#include "ti83model/programfile.h"
 
 namespace sim {
 namespace {
 
-// The numbers the command line takes, each with its range. Seconds of
-// calculator time stay within an hour, so every T-state count fits easily.
-struct NumberRule {
-  const char* option;
-  double low, high;
-  bool whole;  // a whole number, no fraction
-};
-constexpr NumberRule kSeconds{"--seconds", 0, 3600, false};
-constexpr NumberRule kTimerHz{"--timer-hz", 0, 100000, false};
-constexpr NumberRule kLcdGap{"--lcd-gap", 0, 100000, true};
-constexpr NumberRule kKeyHold{"--key-hold", 0, 3600, false};
-constexpr NumberRule kKeyAt{"--key", 0, 3600, false};
-constexpr NumberRule kWindow{"--window", 0, 3600, false};
-constexpr NumberRule kScale{"--scale", 1, 32, true};
+using calcfile::Fail;
+using calcfile::Status;
+
+// The widest line of the usage text, and where an option's text begins.
+constexpr std::size_t kUsageWidth = 79;
+constexpr std::size_t kOptionTextColumn = 23;
 
 std::string Shown(double value) {
   char text[32];
@@ -30,211 +26,378 @@ std::string Shown(double value) {
   return text;
 }
 
+// "a, b or c".
+std::string Listed(const std::vector<std::string>& items, const char* last = " or ") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+  return text;
+}
+
+// The members that have a feature: their ids, or their names.
+using MemberTest = bool (*)(const ti83::MachineSpec&);
+std::vector<std::string> MemberIds(MemberTest has) {
+  std::vector<std::string> ids;
+  for (const ti83::MachineSpec& spec : ti83::Machines())
+    if (has(spec)) ids.push_back(spec.id);
+  return ids;
+}
+std::vector<std::string> MemberNames(MemberTest has) {
+  std::vector<std::string> names;
+  for (const ti83::MachineSpec& spec : ti83::Machines())
+    if (has(spec)) names.push_back(spec.name);
+  return names;
+}
+bool EveryMember(const ti83::MachineSpec&) {
+  return true;
+}
+bool HasSpeedPort(const ti83::MachineSpec& spec) {
+  return spec.speedPort;
+}
+bool HasLcdDelayPorts(const ti83::MachineSpec& spec) {
+  return spec.lcdDelayPorts;
+}
+
+// The numbers the command line takes, each with its range. Seconds of
+// calculator time stay within an hour, so every T-state count fits easily.
+struct NumberRule {
+  double low, high;
+  bool whole;  // a whole number, no fraction
+};
+constexpr NumberRule kSeconds{0, 3600, false};
+constexpr NumberRule kRate{0, 100000, false};
+constexpr NumberRule kTStates{0, 100000, true};
+constexpr NumberRule kScale{1, 32, true};
+
 // A plain decimal number (no sign, blank or hexadecimal form) within the
 // rule's range; NaN and infinities never are.
-bool ParseNumber(const std::string& text, const NumberRule& rule, double* value,
-                 std::string* error) {
+calcfile::Result<double> ParseNumber(const char* option, const std::string& text,
+                                     const NumberRule& rule) {
   double v = 0;
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, v);
   const bool read =
       !text.empty() && text[0] != '-' && result.ec == std::errc() && result.ptr == end;
-  if (read && v >= rule.low && v <= rule.high && (!rule.whole || v == std::floor(v))) {
-    *value = v;
-    return true;
-  }
-  *error = std::string(rule.option) + " must be " + (rule.whole ? "a whole number" : "a number") +
-           " from " + Shown(rule.low) + " to " + Shown(rule.high) + ", not '" + text + "'";
-  return false;
-}
-
-// The ids of the members that have a feature, "a, b or c".
-template <typename Has>
-std::string Ids(Has has) {
-  std::vector<std::string> ids;
-  for (const ti83::MachineSpec& spec : ti83::Machines())
-    if (has(spec)) ids.push_back(spec.id);
-  std::string text;
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == ids.size() ? " or " : ", ") + ids[i];
-  return text;
+  if (read && v >= rule.low && v <= rule.high && (!rule.whole || v == std::floor(v))) return v;
+  return Fail(std::string(option) + " must be " + (rule.whole ? "a whole number" : "a number") +
+              " from " + Shown(rule.low) + " to " + Shown(rule.high) + ", not '" + text + "'");
 }
 
 // The settings of ports 29h-2Ch that --lcd-waits takes: wait states times factor.
 struct WaitSetting {
   const char* name;
   int factor;
+  const char* note;  // for the usage text
 };
-constexpr WaitSetting kWaitSettings[] = {{"off", 0}, {"os", 1}, {"double", 2}};
+constexpr WaitSetting kWaitSettings[] = {
+    {"os", 1, "the OS's, 5 a port access at 6 MHz; default"}, {"double", 2, ""}, {"off", 0, ""}};
+
+std::vector<std::string> WaitSettingNames(bool withNotes) {
+  std::vector<std::string> names;
+  for (const WaitSetting& w : kWaitSettings)
+    names.push_back(w.name + (withNotes && *w.note ? std::string(" (") + w.note + ")" : ""));
+  return names;
+}
 
 std::uint64_t TStates(double seconds) {
   return static_cast<std::uint64_t>(seconds * ti83::kClockHz + 0.5);
 }
 
-}  // namespace
-
-const char* UsageText() {
-  return "Usage: quorvane-sim [options] FILE.83p|FILE.8xp\n"
-         "Runs a program file on the machine model: a TI-83 file (.83p) as Send(9prgm\n"
-         "would, a TI-83 Plus/TI-84 Plus file (.8xp) as Asm(prgm would. Reports how\n"
-         "it ended, its plane period and grey cycle rate against the goal of 25 grey\n"
-         "cycles a second, LCD timing violations, stray memory writes and the state\n"
-         "it left the calculator in.\n"
-         "\n"
-         "Options:\n"
-         "  --calculator NAME    ti83, ti83plus or ti84plus (default: ti83 for a .83p\n"
-         "                       file, ti83plus for a .8xp file)\n"
-         "  --15mhz              a TI-84 Plus started in 15 MHz mode (port 20h = 1)\n"
-         "  --lcd-waits W        the LCD's wait states on a TI-84 Plus (ports 29h-2Ch):\n"
-         "                       os (the OS's, 5 a port access at 6 MHz; default),\n"
-         "                       double or off\n"
-         "  --slow-lcd           an LCD driver that needs twice the usual gap\n"
-         "  --seconds N          budget of calculator time (default 60)\n"
-         "  --key NAME AT        press a key AT seconds, held 0.2 s; NAME is enter,\n"
-         "                       clear, up, down, left, right, add, subtract,\n"
-         "                       multiply, divide or power (repeatable)\n"
-         "  --key-hold S         how long a scheduled key stays down (default 0.2)\n"
-         "  --timer-hz HZ        timer interrupt rate (default: the calculator's,\n"
-         "                       110 on the TI-83, 118 on the TI-83 Plus, 108 on the\n"
-         "                       TI-84 Plus)\n"
-         "  --lcd-gap T          time the LCD driver needs between accesses, in\n"
-         "                       T-states at 6 MHz (default 60, 10 us)\n"
-         "  --png FILE           write the screen as a person sees it: each pixel's\n"
-         "                       grey from its dark time in the last 0.5 s of the\n"
-         "                       picture (whole grey cycles)\n"
-         "  --window FROM TO     integrate the picture over FROM..TO seconds instead\n"
-         "  --scale N            pixels per calculator pixel in the PNG (default 4)\n"
-         "  --help               show this text\n"
-         "\n"
-         "Exit status: 0 when the program returned with the calculator sound, no\n"
-         "violation and its planes within the goal, 1 when the run found a fault (a\n"
-         "missed goal included), 2 on a usage or file error.\n";
-}
-
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+// What the options given so far make; a key's release waits for --key-hold.
+struct Parse {
   struct PendingKey {
     ti83::Key key;
     double at;
   };
+  Options options;
   std::vector<PendingKey> keys;
-  auto need = [&](int i, int count, const std::string& name) {
-    if (i + count < argc) return true;
-    *error = name + " needs " + std::to_string(count) + (count == 1 ? " value" : " values");
-    return false;
-  };
-  auto number = [&](int i, const NumberRule& rule, double* value) {
-    return ParseNumber(argv[i], rule, value, error);
-  };
+};
+
+using Values = std::span<char* const>;
+
+// One option of the command line: its name, the values it takes as the
+// usage names them, what it makes of them, and its line of the usage.
+struct OptionRow {
+  const char* name;
+  const char* values;  // "" for none; one word a value
+  Status (*take)(const char* name, Values values, Parse& parse);
+  std::string (*help)();
+  const char* alias = nullptr;
+
+  int ValueCount() const {
+    int count = 0;
+    for (const char* c = values; *c; ++c)
+      if (c[0] != ' ' && (c[1] == ' ' || c[1] == '\0')) ++count;
+    return count;
+  }
+};
+
+const OptionRow kOptionRows[] = {
+    {"--calculator", "NAME",
+     [](const char*, Values v, Parse& p) -> Status {
+       ti83::Model model;
+       p.options.calculator = v[0];
+       if (!ti83::ModelFromId(p.options.calculator, &model))
+         return Fail("unknown calculator: " + p.options.calculator + " (" +
+                     Listed(MemberIds(EveryMember)) + ")");
+       return {};
+     },
+     [] {
+       // The member each kind of file runs on unless another is named.
+       std::vector<std::string> defaults;
+       for (const calcfile::Calculator* c : calcfile::kCalculators)
+         for (const ti83::MachineSpec& spec : ti83::Machines())
+           if (ti83::FormExtension(spec.form) == "." + std::string(c->extension) &&
+               &spec == &ti83::FirstMachine(spec.form))
+             defaults.push_back(std::string(spec.id) + " for a ." + std::string(c->extension) +
+                                " file");
+       return Listed(MemberIds(EveryMember)) + " (default: " + Listed(defaults, ", ") + ")";
+     }},
+    {"--15mhz", "",
+     [](const char*, Values, Parse& p) -> Status {
+       p.options.fast = true;
+       return {};
+     },
+     [] {
+       return "a " + Listed(MemberNames(HasSpeedPort)) + " started in 15 MHz mode (port 20h = 1)";
+     }},
+    {"--lcd-waits", "W",
+     [](const char* name, Values v, Parse& p) -> Status {
+       for (const WaitSetting& w : kWaitSettings)
+         if (std::string(v[0]) == w.name) {
+           p.options.lcdWaits = w.factor;
+           p.options.lcdWaitsGiven = true;
+           return {};
+         }
+       return Fail(std::string(name) + " must be " + Listed(WaitSettingNames(false)) + ", not '" +
+                   v[0] + "'");
+     },
+     [] {
+       return "the LCD's wait states on a " + Listed(MemberNames(HasLcdDelayPorts)) +
+              " (ports 29h-2Ch): " + Listed(WaitSettingNames(true));
+     }},
+    {"--slow-lcd", "",
+     [](const char*, Values, Parse& p) -> Status {
+       p.options.lcdGap = ti83::kLcdGapSlow;
+       return {};
+     },
+     [] { return std::string("an LCD driver that needs twice the usual gap"); }},
+    {"--seconds", "N",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> n = ParseNumber(name, v[0], kSeconds);
+       if (!n) return n.error();
+       p.options.seconds = *n;
+       return {};
+     },
+     [] { return "budget of calculator time (default " + Shown(Options{}.seconds) + ")"; }},
+    {"--key", "NAME AT",
+     [](const char* name, Values v, Parse& p) -> Status {
+       Parse::PendingKey key{};
+       if (!ti83::KeyFromName(v[0], &key.key)) return Fail("unknown key: " + std::string(v[0]));
+       const calcfile::Result<double> at = ParseNumber(name, v[1], kSeconds);
+       if (!at) return at.error();
+       key.at = *at;
+       p.keys.push_back(key);
+       return {};
+     },
+     [] {
+       return "press a key AT seconds, held " + Shown(Options{}.keyHold) + " s; NAME is " +
+              Listed(ti83::KeyNames()) + " (repeatable)";
+     }},
+    {"--key-hold", "S",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> n = ParseNumber(name, v[0], kSeconds);
+       if (!n) return n.error();
+       p.options.keyHold = *n;
+       return {};
+     },
+     [] {
+       return "how long a scheduled key stays down (default " + Shown(Options{}.keyHold) + ")";
+     }},
+    {"--timer-hz", "HZ",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> n = ParseNumber(name, v[0], kRate);
+       if (!n) return n.error();
+       p.options.timerHz = *n;
+       return {};
+     },
+     [] {
+       std::vector<std::string> rates;
+       for (const ti83::MachineSpec& spec : ti83::Machines())
+         rates.push_back(Shown(spec.timerHz) + " on the " + spec.name);
+       return "timer interrupt rate (default: the calculator's, " + Listed(rates, ", ") + ")";
+     }},
+    {"--lcd-gap", "T",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> n = ParseNumber(name, v[0], kTStates);
+       if (!n) return n.error();
+       p.options.lcdGap = static_cast<int>(*n);
+       return {};
+     },
+     [] {
+       return "time the LCD driver needs between accesses, in T-states at 6 MHz (default " +
+              Shown(ti83::kLcdGapNormal) + ", " +
+              Shown(ti83::kLcdGapNormal / ti83::kClockHz * 1e6) + " us)";
+     }},
+    {"--png", "FILE",
+     [](const char* name, Values v, Parse& p) -> Status {
+       p.options.png = v[0];
+       if (p.options.png.empty())
+         return Fail(std::string(name) + " needs a file name, not an empty value");
+       return {};
+     },
+     [] {
+       return "write the screen as a person sees it, in the desktop preview's greys: each "
+              "pixel's grey from its dark time in the last " +
+              Shown(Options{}.greySeconds) + " s of the run (whole grey cycles)";
+     }},
+    {"--window", "FROM TO",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> from = ParseNumber(name, v[0], kSeconds);
+       if (!from) return from.error();
+       const calcfile::Result<double> to = ParseNumber(name, v[1], kSeconds);
+       if (!to) return to.error();
+       if (*to <= *from) return Fail(std::string(name) + ": TO must come after FROM");
+       p.options.window = std::make_pair(*from, *to);
+       return {};
+     },
+     [] { return std::string("integrate the picture over FROM..TO seconds instead"); }},
+    {"--scale", "N",
+     [](const char* name, Values v, Parse& p) -> Status {
+       const calcfile::Result<double> n = ParseNumber(name, v[0], kScale);
+       if (!n) return n.error();
+       p.options.scale = static_cast<int>(*n);
+       return {};
+     },
+     [] {
+       return "pixels per calculator pixel in the PNG (default " + Shown(Options{}.scale) + ")";
+     }},
+    {"--help", "",
+     [](const char*, Values, Parse& p) -> Status {
+       p.options.help = true;
+       return {};
+     },
+     [] { return std::string("show this text"); }, "-h"},
+};
+
+const OptionRow* FindOption(const std::string& arg) {
+  for (const OptionRow& row : kOptionRows)
+    if (arg == row.name || (row.alias != nullptr && arg == row.alias)) return &row;
+  return nullptr;
+}
+
+// Options for a feature only some members have: the calculator given must
+// have it; with none given, the first member that has it.
+struct MemberFeature {
+  const char* option;
+  bool (*wanted)(const Options&);
+  MemberTest has;
+};
+const MemberFeature kMemberFeatures[] = {
+    {"--15mhz", [](const Options& o) { return o.fast; }, HasSpeedPort},
+    {"--lcd-waits", [](const Options& o) { return o.lcdWaitsGiven; }, HasLcdDelayPorts},
+};
+
+Status ChooseMember(const MemberFeature& feature, Options& o) {
+  if (!feature.wanted(o)) return {};
+  const ti83::MachineSpec* given = ti83::SpecFromId(o.calculator);
+  if (given != nullptr && !feature.has(*given))
+    return Fail(std::string(feature.option) + " needs --calculator " +
+                Listed(MemberIds(feature.has)));
+  if (given == nullptr)
+    for (const ti83::MachineSpec& spec : ti83::Machines())
+      if (given == nullptr && feature.has(spec)) given = &spec;
+  if (given == nullptr) return Fail(std::string(feature.option) + ": no calculator has it");
+  o.calculator = given->id;
+  return {};
+}
+
+// Text as lines of at most kUsageWidth characters, the first begun with
+// `first`, the others with `rest`.
+std::string Wrapped(const std::string& text, const std::string& first, const std::string& rest) {
+  std::string out, line = first;
+  bool lineHasWords = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (lineHasWords && line.size() + 1 + word.size() > kUsageWidth) {
+      out += line + "\n";
+      line = rest;
+      lineHasWords = false;
+    }
+    line += (lineHasWords ? " " : "") + word;
+    lineHasWords = true;
+  }
+  return out + line + "\n";
+}
+
+// "FILE.83p|FILE.8xp": a file of each calculator.
+std::string FileNames() {
+  std::string text;
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    text += (text.empty() ? "FILE." : "|FILE.") + std::string(c->extension);
+  return text;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::vector<std::string> runs;
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    runs.push_back("a " + std::string(c->models) + " file (." + std::string(c->extension) +
+                   ") as " + std::string(c->runCommand) + " would");
+  std::string text = "Usage: quorvane-sim [options] " + FileNames() + "\n";
+  text += Wrapped("Runs a program file on the machine model: " + Listed(runs, ", ") +
+                      ". Reports how it ended, its plane period and grey cycle rate against the "
+                      "goal of 25 grey cycles a second, LCD timing violations, stray memory "
+                      "writes and the state it left the calculator in.",
+                  "", "");
+  text += "\nOptions:\n";
+  const std::string indent(kOptionTextColumn, ' ');
+  for (const OptionRow& row : kOptionRows) {
+    std::string head = "  " + std::string(row.name) + (*row.values ? " " : "") + row.values;
+    head.resize(std::max(head.size() + 1, kOptionTextColumn), ' ');
+    text += Wrapped(row.help(), head, indent);
+  }
+  text += "\n";
+  text += Wrapped(
+      "Exit status: 0 when the program returned with the calculator sound, no violation and its "
+      "planes within the goal, 1 when the run found a fault (a missed goal included), 2 on a "
+      "usage or file error.",
+      "", "");
+  return text;
+}
+
+calcfile::Result<Options> ParseOptions(int argc, char** argv) {
+  Parse parse;
+  Options& o = parse.options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    double value = 0;
-    if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--calculator") {
-      ti83::Model model;
-      if (!need(i, 1, arg)) return false;
-      o->calculator = argv[++i];
-      if (!ti83::ModelFromId(o->calculator, &model)) {
-        *error = "unknown calculator: " + o->calculator + " (" +
-                 Ids([](const ti83::MachineSpec&) { return true; }) + ")";
-        return false;
-      }
-    } else if (arg == "--15mhz") {
-      o->fast = true;
-    } else if (arg == "--lcd-waits") {
-      if (!need(i, 1, arg)) return false;
-      const std::string name = argv[++i];
-      const WaitSetting* setting = nullptr;
-      for (const WaitSetting& w : kWaitSettings)
-        if (name == w.name) setting = &w;
-      if (setting == nullptr) {
-        *error = "--lcd-waits must be os, double or off, not '" + name + "'";
-        return false;
-      }
-      o->lcdWaits = setting->factor;
-      o->lcdWaitsGiven = true;
-    } else if (arg == "--slow-lcd") {
-      o->lcdGap = ti83::kLcdGapSlow;
-    } else if (arg == "--seconds") {
-      if (!need(i, 1, arg) || !number(++i, kSeconds, &o->seconds)) return false;
-    } else if (arg == "--timer-hz") {
-      if (!need(i, 1, arg) || !number(++i, kTimerHz, &o->timerHz)) return false;
-    } else if (arg == "--lcd-gap") {
-      if (!need(i, 1, arg) || !number(++i, kLcdGap, &value)) return false;
-      o->lcdGap = static_cast<int>(value);
-    } else if (arg == "--key-hold") {
-      if (!need(i, 1, arg) || !number(++i, kKeyHold, &o->keyHold)) return false;
-    } else if (arg == "--scale") {
-      if (!need(i, 1, arg) || !number(++i, kScale, &value)) return false;
-      o->scale = static_cast<int>(value);
-    } else if (arg == "--png") {
-      if (!need(i, 1, arg)) return false;
-      o->png = argv[++i];
-      if (o->png.empty()) {
-        *error = "--png needs a file name, not an empty value";
-        return false;
-      }
-    } else if (arg == "--key") {
-      if (!need(i, 2, arg)) return false;
-      PendingKey k{};
-      if (!ti83::KeyFromName(argv[i + 1], &k.key)) {
-        *error = "unknown key: " + std::string(argv[i + 1]);
-        return false;
-      }
-      if (!number(i + 2, kKeyAt, &k.at)) return false;
-      keys.push_back(k);
-      i += 2;
-    } else if (arg == "--window") {
-      double from = 0, to = 0;
-      if (!need(i, 2, arg) || !number(i + 1, kWindow, &from) || !number(i + 2, kWindow, &to))
-        return false;
-      if (to <= from) {
-        *error = "--window: TO must come after FROM";
-        return false;
-      }
-      o->window = std::make_pair(from, to);
-      i += 2;
+    if (const OptionRow* row = FindOption(arg)) {
+      const int count = row->ValueCount();
+      if (i + count >= argc)
+        return Fail(arg + " needs " + std::to_string(count) + (count == 1 ? " value" : " values"));
+      const Status taken =
+          row->take(row->name, Values(argv + i + 1, static_cast<std::size_t>(count)), parse);
+      if (!taken) return taken.error();
+      i += count;
     } else if (!arg.empty() && arg[0] == '-') {
-      *error = "unknown option: " + arg;
-      return false;
-    } else if (o->file.empty()) {
-      o->file = arg;
+      return Fail("unknown option: " + arg);
+    } else if (o.file.empty()) {
+      o.file = arg;
     } else {
-      *error = "more than one file given";
-      return false;
+      return Fail("more than one file given");
     }
   }
-  if (o->help) return true;
-  if (o->file.empty()) {
-    *error = "no program file given";
-    return false;
-  }
-  // Options for a feature only some members have: the calculator given must
-  // have it; with none given, the first member that has it.
-  const auto needs = [&](bool wanted, const char* option, bool (*has)(const ti83::MachineSpec&)) {
-    if (!wanted) return true;
-    const ti83::MachineSpec* given = ti83::SpecFromId(o->calculator);
-    if (given != nullptr && !has(*given)) {
-      *error = std::string(option) + " needs --calculator " + Ids(has);
-      return false;
-    }
-    if (given == nullptr)
-      for (const ti83::MachineSpec& spec : ti83::Machines())
-        if (given == nullptr && has(spec)) given = &spec;
-    if (given == nullptr) {
-      *error = std::string(option) + ": no calculator has it";
-      return false;
-    }
-    o->calculator = given->id;
-    return true;
-  };
-  if (!needs(o->fast, "--15mhz", [](const ti83::MachineSpec& s) { return s.speedPort; }) ||
-      !needs(o->lcdWaitsGiven, "--lcd-waits",
-             [](const ti83::MachineSpec& s) { return s.lcdDelayPorts; }))
-    return false;
-  for (const PendingKey& k : keys)
-    o->keys.push_back({k.key, TStates(k.at), TStates(k.at + o->keyHold)});
-  return true;
+  if (o.help) return o;
+  if (o.file.empty()) return Fail("no program file given");
+  for (const MemberFeature& feature : kMemberFeatures)
+    if (const Status chosen = ChooseMember(feature, o); !chosen) return chosen.error();
+  for (const Parse::PendingKey& k : parse.keys)
+    o.keys.push_back({k.key, TStates(k.at), TStates(k.at + o.keyHold)});
+  return o;
 }
 
 ti83::RunOptions RunSettings(const Options& o, ti83::Model model) {

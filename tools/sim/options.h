@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/result.h"
 #include "ti83model/calculator.h"
 
 namespace sim {
@@ -27,10 +28,11 @@ struct Options {
   bool help = false;
 };
 
-// Parses argv. On a mistake returns false and sets *error.
-bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+// The options of argv, or what is wrong with them.
+calcfile::Result<Options> ParseOptions(int argc, char** argv);
 
-const char* UsageText();
+// The usage text --help prints, its lists taken from the calculator rows.
+std::string UsageText();
 
 // The model's settings for a run of the given calculator.
 ti83::RunOptions RunSettings(const Options& options, ti83::Model model);

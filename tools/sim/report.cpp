@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "calcfile/dither.h"
+
 namespace sim {
 namespace {
 
@@ -232,17 +234,19 @@ std::pair<std::uint64_t, std::uint64_t> PictureWindow(const Options& o, const ti
   return {from, end};
 }
 
+std::uint8_t ScreenGrey(double darkFraction) {
+  static const double white = calcfile::SrgbToLinear(calcfile::kGreyPalette[0] / 255.0);
+  const double light = calcfile::ShadeLight(darkFraction) * white;
+  return static_cast<std::uint8_t>(std::lround(255 * calcfile::LinearToSrgb(light)));
+}
+
 std::vector<std::uint8_t> ScreenPicture(const ti83::RunResult& run, int scale) {
-  // An LCD pixel goes from a light grey-green background to near black.
-  constexpr double kLight = 208, kDark = 24;
   const int w = ti83::kScreenWidth * scale, h = ti83::kScreenHeight * scale;
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double dark = run.DarkFraction(x / scale, y / scale);
+    for (int x = 0; x < w; ++x)
       grey[static_cast<std::size_t>(y) * w + x] =
-          static_cast<std::uint8_t>(std::lround(kLight - (kLight - kDark) * dark));
-    }
+          ScreenGrey(run.DarkFraction(x / scale, y / scale));
   return grey;
 }
 

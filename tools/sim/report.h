@@ -53,6 +53,12 @@ std::pair<std::uint64_t, std::uint64_t> PictureWindow(const Options& options,
                                                       const ti83::RunResult& run,
                                                       const PlaneFigures& planes);
 
+// The grey a pixel dark for this fraction of the time shows, through the
+// core's one model of the screen: a level's dark fraction (level / 4) shows
+// the desktop preview's grey of the level, fractions between show the light
+// between.
+std::uint8_t ScreenGrey(double darkFraction);
+
 // The screen scaled up, each pixel's grey from its dark fraction.
 std::vector<std::uint8_t> ScreenPicture(const ti83::RunResult& run, int scale);
 
