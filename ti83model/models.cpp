@@ -151,10 +151,4 @@ const MachineSpec* SpecFromId(const std::string& id) {
   return nullptr;
 }
 
-bool ModelFromId(const std::string& id, Model* model) {
-  const MachineSpec* spec = SpecFromId(id);
-  if (spec != nullptr) *model = spec->model;
-  return spec != nullptr;
-}
-
 }  // namespace ti83

@@ -106,8 +106,6 @@ const MachineSpec* SpecFromId(const std::string& id);
 // Ports 29h-2Ch with the wait-state bits (2-7) of the OS's values times
 // factor, at most 63 (0: no wait states, 2: twice the OS's), bits 0-1 kept.
 std::array<int, 4> ScaledLcdDelay(const MachineSpec& spec, int factor);
-// "ti83", "ti83plus", "ti84plus"; false if unknown.
-bool ModelFromId(const std::string& id, Model* model);
 
 // The LCD driver's minimum gap between accesses, as wall time in T-states at
 // 6 MHz: 10 microseconds (WikiTI "83Plus:Ports:10": 60 T-states at 6 MHz,

@@ -55,7 +55,7 @@ int Simulate(const sim::Options& options) {
   }
 
   ti83::Model model = calculator.DefaultModel();
-  if (!options.calculator.empty()) ti83::ModelFromId(options.calculator, &model);
+  if (const ti83::MachineSpec* given = ti83::SpecFromId(options.calculator)) model = given->model;
   if (ti83::Spec(model).form != calculator.Form()) {
     std::cerr << "quorvane-sim: " << options.file << ": a "
               << ti83::FormExtension(calculator.Form()) << " program does not run on the "

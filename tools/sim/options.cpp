@@ -135,9 +135,8 @@ struct OptionRow {
 const OptionRow kOptionRows[] = {
     {"--calculator", "NAME",
      [](const char*, Values v, Parse& p) -> Status {
-       ti83::Model model;
        p.options.calculator = v[0];
-       if (!ti83::ModelFromId(p.options.calculator, &model))
+       if (ti83::SpecFromId(p.options.calculator) == nullptr)
          return Fail("unknown calculator: " + p.options.calculator + " (" +
                      Listed(MemberIds(EveryMember)) + ")");
        return {};
