@@ -7,7 +7,11 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
-import { FakeTi84PlusUsb, variableDataOfFile } from '../../web/tests/fake_ti84plus_usb.js';
+import {
+  FakeTi84PlusUsb,
+  installFakeTi84PlusUsb,
+  variableDataOfFile,
+} from '../../web/tests/fake_ti84plus_usb.js';
 import { DRIVER_MESSAGE, NO_WEBUSB_MESSAGE, sendProgram, usbAvailable } from '../../web/usb/usb_send.js';
 
 const require = createRequire(import.meta.url);
@@ -122,4 +126,26 @@ test('without WebUSB the send says so', async () => {
   assert.equal(usbAvailable(new FakeTi84PlusUsb()), true);
   const result = await sendProgram(program, { core, usb: undefined });
   assert.deepEqual(result, { outcome: 'no-webusb', message: NO_WEBUSB_MESSAGE });
+});
+
+test('the fake stands in for navigator.usb', async () => {
+  const navigatorObject = {};
+  const fake = installFakeTi84PlusUsb({ behaviour: 'accept' }, navigatorObject);
+  assert.equal(navigatorObject.usb, fake);
+  assert.equal(usbAvailable(navigatorObject.usb), true);
+});
+
+test('the fake notices a computer that breaks the protocol', async () => {
+  const fake = new FakeTi84PlusUsb();
+  const device = await fake.requestDevice({ filters: [{ vendorId: 0x0451 }] });
+  await device.open();
+  await device.selectConfiguration(1);
+  await device.claimInterface(0);
+  // A fragment before any buffer size was agreed, then an empty transfer.
+  await device.transferOut(2, Uint8Array.from([0, 0, 0, 2, 4, 0xaa, 0x00]));
+  await device.transferOut(2, new Uint8Array(0));
+  assert.deepEqual(fake.problems, [
+    'a raw packet of type 4 before the buffer size',
+    'an empty transfer where none belongs',
+  ]);
 });

@@ -432,3 +432,11 @@ class FakeDevice {
     this.deliver();
   }
 }
+
+// Puts a fake in the place of navigator.usb (in a page, before its scripts
+// run) and returns it; the page's Send then talks to the fake.
+export function installFakeTi84PlusUsb(options = {}, navigatorObject = globalThis.navigator) {
+  const fake = new FakeTi84PlusUsb(options);
+  Object.defineProperty(navigatorObject, 'usb', { value: fake, configurable: true });
+  return fake;
+}
