@@ -302,7 +302,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DusbSendSizes,
                          testing::Values(SizeCase{1, 250, 0}, SizeCase{244, 250, 0},
                                          SizeCase{245, 250, 0}, SizeCase{494, 250, 1},
                                          SizeCase{744, 250, 1}, SizeCase{3400, 250, 0},
-                                         SizeCase{122, 64, 1}, SizeCase{3400, 1024, 0}));
+                                         SizeCase{122, 64, 1}, SizeCase{3400, 1024, 0}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                           return std::to_string(info.param.contents) + "BytesIn" +
+                                  std::to_string(info.param.bufferSize);
+                         });
 
 TEST(DusbSendFailures, ATimeoutAfterTheContentsWereTakenStillCountsAsSent) {
   dusb::Sender sender(MadeUpVariable(10), {.checkFreeRam = false});

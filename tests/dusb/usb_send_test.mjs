@@ -64,6 +64,7 @@ const cases = [
   { behaviour: 'vanish', outcome: 'unplugged', message: /^The transfer broke off halfway\./ },
   { behaviour: 'silent', outcome: 'no-answer', message: /^The calculator did not answer\./ },
   { behaviour: 'blocked', outcome: 'blocked', message: DRIVER_MESSAGE },
+  { behaviour: 'denied', outcome: 'blocked', message: DRIVER_MESSAGE },
   { behaviour: 'cancel', outcome: 'cancelled', message: '' },
 ];
 

@@ -18,8 +18,8 @@
 // RAM when asked), 'delay' (asks to wait before each answer), 'vanish' (gone
 // after vanishAfterFragments fragments of the contents: transfers fail and a
 // disconnect event fires), 'silent' (never answers), 'blocked' (another
-// driver holds it: claiming its interface fails), 'cancel' (the user closes
-// the chooser).
+// driver holds it: claiming its interface fails), 'denied' (the system
+// refuses to open it), 'cancel' (the user closes the chooser).
 
 const VENDOR_TI = 0x0451;
 const ACK = [0xe0, 0x00];
@@ -161,6 +161,7 @@ class FakeDevice {
 
   async open() {
     this.checkPresent();
+    if (this.behaviour === 'denied') throw domError('Access denied.', 'SecurityError');
     this.opened = true;
   }
 
