@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FragmentCase{744, 250, 3, true}, FragmentCase{3400, 250, 14, false},
                     FragmentCase{58, 64, 1, false}, FragmentCase{122, 64, 2, true}));
 
+// The empty transfer after a full last fragment is never needed for the
+// programs the tools make: their contents always have the same size.
+TEST(DusbPackets, OurProgramsNeedNoEmptyTransfer) {
+  EXPECT_FALSE(dusb::NeedsEmptyTransfer(calcfile::kTi83Plus.dataLength(), 250));
+}
+
 TEST(DusbPackets, FreeRamIsReadFromTheParameterAnswer) {
   const Bytes known = {0x00, 0x01, 0x00, 0x0E, 0x00, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0x5D, 0xC0};
   EXPECT_EQ(dusb::FreeRamOfAnswer(known), 24000u);
@@ -326,6 +332,16 @@ TEST(DusbSendFailures, ATimeoutAfterTheContentsWereTakenStillCountsAsSent) {
   ASSERT_EQ(sender.Next().kind, dusb::Action::Kind::Read);
   sender.Failed(dusb::Failure::Timeout);
   EXPECT_EQ(sender.outcome(), dusb::Outcome::Sent);
+}
+
+TEST(DusbSendFailures, AnEmptyReadIsReadAgain) {
+  // A calculator ends a transfer whose length is a multiple of the USB
+  // packet size with an empty one.
+  dusb::Sender sender(MadeUpVariable(10));
+  sender.Written();
+  sender.Received(nullptr, 0);
+  EXPECT_EQ(sender.Next().kind, dusb::Action::Kind::Read);
+  EXPECT_EQ(sender.outcome(), dusb::Outcome::Sending);
 }
 
 TEST(DusbSendFailures, NonsenseFromTheCalculatorEndsTheSend) {
