@@ -5,10 +5,12 @@
 // calculator). Numbers are dusb::Outcome, dusb::Action::Kind and
 // dusb::Failure.
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "dusb/device.h"
 #include "dusb/outcome.h"
 #include "dusb/sender.h"
 #include "dusb/variable.h"
@@ -35,6 +37,38 @@ Session& TheSession() {
 }
 
 }  // namespace
+
+// ---- The device --------------------------------------------------------------
+
+DUSB_EXPORT std::uint32_t dusb_vendor_id() {
+  return dusb::kVendorId;
+}
+
+DUSB_EXPORT std::uint32_t dusb_product_count() {
+  return static_cast<std::uint32_t>(std::size(dusb::kProductIds));
+}
+
+DUSB_EXPORT std::uint32_t dusb_product_id(std::uint32_t index) {
+  return index < std::size(dusb::kProductIds) ? dusb::kProductIds[index] : 0;
+}
+
+DUSB_EXPORT std::uint32_t dusb_configuration() {
+  return dusb::kConfiguration;
+}
+
+DUSB_EXPORT std::uint32_t dusb_interface() {
+  return dusb::kInterface;
+}
+
+DUSB_EXPORT std::uint32_t dusb_endpoint_out() {
+  return dusb::kEndpointOut;
+}
+
+DUSB_EXPORT std::uint32_t dusb_endpoint_in() {
+  return dusb::kEndpointIn;
+}
+
+// ---- The send session -------------------------------------------------------
 
 // A buffer of size bytes for the page to fill; valid until the next call.
 DUSB_EXPORT std::uint8_t* dusb_buffer(std::uint32_t size) {

@@ -4,15 +4,6 @@
 // this file only opens the calculator and carries the bytes the core asks
 // for, and turns what the browser reports into a message.
 
-// Texas Instruments' vendor id; the TI-84 Plus and its Silver Edition.
-export const TI_USB_FILTERS = Object.freeze([
-  { vendorId: 0x0451, productId: 0xe003 },
-  { vendorId: 0x0451, productId: 0xe008 },
-]);
-const CONFIGURATION = 1;
-const INTERFACE = 0;
-const ENDPOINT_OUT = 2;  // bulk OUT, 02h
-const ENDPOINT_IN = 1;   // bulk IN, 81h
 const DEFAULT_PACKET_SIZE = 64;  // full-speed bulk
 
 // The core's outcomes (dusb::Outcome), by name, and the page's own.
@@ -72,9 +63,10 @@ export async function sendProgram(fileBytes, options = {}) {
   try {
     const refusal = session.begin(fileBytes);
     if (refusal) return refusal;
-    const opened = await openCalculator(usb);
+    const where = session.device();
+    const opened = await openCalculator(usb, where);
     if (opened.result) return opened.result;
-    const link = { device: opened.device, timeoutMs, setTimer, clearTimer };
+    const link = { device: opened.device, where, timeoutMs, setTimer, clearTimer };
     try {
       await drive(session, link, onProgress);
     } finally {
@@ -86,12 +78,12 @@ export async function sendProgram(fileBytes, options = {}) {
   }
 }
 
-// The chooser, then open, configuration 1, interface 0. Returns {device} or
-// {result} when that is as far as it went.
-async function openCalculator(usb) {
+// The chooser, then open, the configuration, the interface. Returns {device}
+// or {result} when that is as far as it went.
+async function openCalculator(usb, where) {
   let device;
   try {
-    device = await usb.requestDevice({ filters: TI_USB_FILTERS.map((f) => ({ ...f })) });
+    device = await usb.requestDevice({ filters: where.filters });
   } catch (error) {
     // NotFoundError: the user closed the chooser, or picked nothing.
     if (error?.name === 'NotFoundError') return { result: { outcome: 'cancelled', message: '' } };
@@ -99,9 +91,9 @@ async function openCalculator(usb) {
   }
   try {
     await device.open();
-    if (device.configuration?.configurationValue !== CONFIGURATION)
-      await device.selectConfiguration(CONFIGURATION);
-    await device.claimInterface(INTERFACE);
+    if (device.configuration?.configurationValue !== where.configuration)
+      await device.selectConfiguration(where.configuration);
+    await device.claimInterface(where.interface);
     return { device };
   } catch (error) {
     await device.close().catch(() => {});
@@ -119,12 +111,12 @@ async function openCalculator(usb) {
 // Does what the core asks until it has finished.
 async function drive(session, link, onProgress) {
   let percent = -1;
-  const packetSize = inPacketSize(link.device);
+  const packetSize = inPacketSize(link.device, link.where);
   for (;;) {
     const action = session.next();
     if (action === ACTION.finish) break;
     if (action === ACTION.write) {
-      const ok = await transferOut(link.device, session.writeBytes());
+      const ok = await transferOut(link, session.writeBytes());
       if (ok) session.written();
       else session.failed(FAILURE.transfer);
     } else if (action === ACTION.read) {
@@ -144,15 +136,17 @@ async function drive(session, link, onProgress) {
   }
 }
 
-function inPacketSize(device) {
-  const endpoints = device.configuration?.interfaces?.[INTERFACE]?.alternate?.endpoints ?? [];
-  const endpoint = endpoints.find((e) => e.direction === 'in' && e.endpointNumber === ENDPOINT_IN);
+// The size of the IN endpoint's packets: one read takes at most one.
+function inPacketSize(device, where) {
+  const chosen = device.configuration?.interfaces?.find((i) => i.interfaceNumber === where.interface);
+  const endpoints = chosen?.alternate?.endpoints ?? [];
+  const endpoint = endpoints.find((e) => e.direction === 'in' && e.endpointNumber === where.endpointIn);
   return endpoint?.packetSize || DEFAULT_PACKET_SIZE;
 }
 
-async function transferOut(device, bytes) {
+async function transferOut(link, bytes) {
   try {
-    const result = await device.transferOut(ENDPOINT_OUT, bytes);
+    const result = await link.device.transferOut(link.where.endpointOut, bytes);
     return result.status === 'ok' && result.bytesWritten === bytes.length;
   } catch {
     return false;  // NetworkError, NotFoundError: the calculator went away
@@ -165,7 +159,7 @@ async function transferIn(link, packetSize) {
   const timeout = new Promise((resolve) => {
     timer = link.setTimer(() => resolve({ timedOut: true }), link.timeoutMs);
   });
-  const transfer = link.device.transferIn(ENDPOINT_IN, packetSize).then(
+  const transfer = link.device.transferIn(link.where.endpointIn, packetSize).then(
     (result) => {
       if (result.status !== 'ok' || !result.data) return {};
       const view = result.data;
@@ -186,6 +180,20 @@ class CoreSession {
     if (!core || typeof core._dusb_begin !== 'function')
       throw new TypeError('sendProgram needs the WebAssembly core with the dusb_* exports');
     this.core = core;
+  }
+  // Which devices to offer in the chooser, and where the protocol runs.
+  device() {
+    const c = this.core;
+    const filters = [];
+    for (let i = 0; i < c._dusb_product_count(); ++i)
+      filters.push({ vendorId: c._dusb_vendor_id(), productId: c._dusb_product_id(i) });
+    return {
+      filters,
+      configuration: c._dusb_configuration(),
+      interface: c._dusb_interface(),
+      endpointOut: c._dusb_endpoint_out(),
+      endpointIn: c._dusb_endpoint_in(),
+    };
   }
   copyIn(bytes) {
     const at = this.core._dusb_buffer(bytes.length);
