@@ -1,6 +1,7 @@
 #include "dusb/sender.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dusb/commands.h"
 
@@ -46,14 +47,17 @@ void Sender::Received(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void Sender::Failed(Failure failure) {
-  if (outcome_ != Outcome::Sending) return;
+  // Nothing more goes out, not even an acknowledgement owed.
   writes_.clear();
-  if (contentsTaken_)
-    outcome_ = Outcome::Sent;  // only the end of the transmission was lost
-  else if (failure == Failure::Timeout && !requestAccepted_)
-    outcome_ = Outcome::NoAnswer;
-  else
-    outcome_ = Outcome::Unplugged;
+  waitPending_ = false;
+  if (outcome_ == Outcome::Sending) {
+    if (contentsTaken_)
+      outcome_ = Outcome::Sent;  // only the end of the transmission was lost
+    else if (failure == Failure::Timeout && !requestAccepted_)
+      outcome_ = Outcome::NoAnswer;
+    else
+      outcome_ = Outcome::Unplugged;
+  }
   UpdateAction();
 }
 

@@ -334,6 +334,26 @@ TEST(DusbSendFailures, ATimeoutAfterTheContentsWereTakenStillCountsAsSent) {
   EXPECT_EQ(sender.outcome(), dusb::Outcome::Sent);
 }
 
+TEST(DusbSendFailures, AFailedLastAcknowledgementKeepsTheOutcome) {
+  dusbtest::TestCalculator calculator({.behaviour = Behaviour::Refuse});
+  dusb::Sender sender(MadeUpVariable(10));
+  // Run until the refusal has come and only its acknowledgement is owed.
+  while (sender.outcome() == dusb::Outcome::Sending) {
+    const dusb::Action& action = sender.Next();
+    if (action.kind == dusb::Action::Kind::Write) {
+      ASSERT_TRUE(calculator.Write(action.bytes));
+      sender.Written();
+    } else {
+      const Bytes bytes = calculator.Read().value();
+      sender.Received(bytes.data(), bytes.size());
+    }
+  }
+  ASSERT_EQ(sender.Next().kind, dusb::Action::Kind::Write);
+  sender.Failed(dusb::Failure::TransferError);
+  EXPECT_EQ(sender.Next().kind, dusb::Action::Kind::Finish);
+  EXPECT_EQ(sender.outcome(), dusb::Outcome::Refused);
+}
+
 TEST(DusbSendFailures, AnEmptyReadIsReadAgain) {
   // A calculator ends a transfer whose length is a multiple of the USB
   // packet size with an empty one.

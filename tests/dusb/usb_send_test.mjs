@@ -12,7 +12,13 @@ import {
   installFakeTi84PlusUsb,
   variableDataOfFile,
 } from '../../web/tests/fake_ti84plus_usb.js';
-import { DRIVER_MESSAGE, NO_WEBUSB_MESSAGE, sendProgram, usbAvailable } from '../../web/usb/usb_send.js';
+import {
+  BUSY_MESSAGE,
+  DRIVER_MESSAGE,
+  NO_WEBUSB_MESSAGE,
+  sendProgram,
+  usbAvailable,
+} from '../../web/usb/usb_send.js';
 
 const require = createRequire(import.meta.url);
 const core = await require(process.env.DUSB_WASM)();
@@ -108,6 +114,13 @@ test('one page sends again after a refusal', async () => {
   fake.setBehaviour('accept');
   assert.equal((await send(fake)).result.outcome, 'sent');
   assert.deepEqual(fake.problems, []);
+});
+
+test('a second send waits for the first', async () => {
+  const first = send(new FakeTi84PlusUsb());
+  const second = await send(new FakeTi84PlusUsb());
+  assert.deepEqual(second.result, { outcome: 'busy', message: BUSY_MESSAGE });
+  assert.equal((await first).result.outcome, 'sent');
 });
 
 test('a file that cannot be sent is turned away before the chooser opens', async () => {

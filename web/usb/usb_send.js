@@ -28,8 +28,12 @@ export const DRIVER_MESSAGE =
   'Connect and send again. On Windows, if that does not help, install the WinUSB driver for ' +
   'the calculator with Zadig (zadig.akeo.ie). On Linux, install the libticables2 package, whose ' +
   'rules let you use TI calculators. Then unplug the calculator, plug it in again, and send again.';
+export const BUSY_MESSAGE = 'A program is already on its way to the calculator: wait for it.';
 export const OPEN_FAILED_MESSAGE =
   'The calculator could not be opened. Unplug it, plug it in again, and send again.';
+
+// The core holds one send at a time.
+let sending = false;
 
 // Whether this browser has WebUSB at all (Firefox and Safari do not).
 export function usbAvailable(usb = globalThis.navigator?.usb) {
@@ -47,7 +51,8 @@ export function usbAvailable(usb = globalThis.navigator?.usb) {
 // 'out-of-memory', 'unplugged', 'no-answer', 'garbled', 'bad-file',
 // 'wrong-calculator', 'cancelled' (the user closed the chooser; message
 // empty), 'blocked' (a driver holds the calculator), 'open-failed',
-// 'no-webusb'. It never rejects.
+// 'no-webusb', 'busy' (a send is under way). It never rejects, except
+// without the core.
 export async function sendProgram(fileBytes, options = {}) {
   const {
     core,
@@ -58,8 +63,10 @@ export async function sendProgram(fileBytes, options = {}) {
     clearTimer = globalThis.clearTimeout,
   } = options;
   if (!usbAvailable(usb)) return { outcome: 'no-webusb', message: NO_WEBUSB_MESSAGE };
+  if (sending) return { outcome: 'busy', message: BUSY_MESSAGE };
 
   const session = new CoreSession(core);
+  sending = true;
   try {
     const refusal = session.begin(fileBytes);
     if (refusal) return refusal;
@@ -75,6 +82,7 @@ export async function sendProgram(fileBytes, options = {}) {
     return session.result();
   } finally {
     session.end();
+    sending = false;
   }
 }
 
