@@ -144,6 +144,8 @@ void Sender::OnVirtualPacket(const VirtualPacket& packet) {
   }
   delaysInARow_ = 0;
   if (packet.type == VirtualType::Error) {
+    // A calculator that cannot tell its free RAM can still take the program.
+    if (step_ == Step::FreeRam) return SendRequestToSend();
     const std::optional<std::uint16_t> code = ErrorCodeOf(packet.payload);
     return Finish(code == kErrorOutOfMemory ? Outcome::OutOfMemory : Outcome::Refused);
   }
@@ -155,19 +157,17 @@ void Sender::OnAnswer(const VirtualPacket& packet) {
     if (packet.type != type) Finish(Outcome::Garbled);
     return packet.type == type;
   };
-  const VariableHeader header{variable_.name, variable_.type,
-                              static_cast<std::uint32_t>(variable_.contents.size())};
   switch (step_) {
     case Step::Ping:
       if (!expect(VirtualType::ModeSet)) return;
-      step_ = options_.checkFreeRam ? Step::FreeRam : Step::RequestToSend;
-      return Send(options_.checkFreeRam ? FreeRamRequestPacket() : RequestToSendPacket(header));
+      if (!options_.checkFreeRam) return SendRequestToSend();
+      step_ = Step::FreeRam;
+      return Send(FreeRamRequestPacket());
     case Step::FreeRam: {
       if (!expect(VirtualType::ParameterData)) return;
       const std::optional<std::uint64_t> freeRam = FreeRamOfAnswer(packet.payload);
       if (freeRam && *freeRam < variable_.contents.size()) return Finish(Outcome::OutOfMemory);
-      step_ = Step::RequestToSend;
-      return Send(RequestToSendPacket(header));
+      return SendRequestToSend();
     }
     case Step::RequestToSend:
       if (!expect(VirtualType::DataAcknowledge)) return;
@@ -183,6 +183,12 @@ void Sender::OnAnswer(const VirtualPacket& packet) {
     case Step::EndOfTransmission:
       return Finish(Outcome::Garbled);
   }
+}
+
+void Sender::SendRequestToSend() {
+  step_ = Step::RequestToSend;
+  Send(RequestToSendPacket(
+      {variable_.name, variable_.type, static_cast<std::uint32_t>(variable_.contents.size())}));
 }
 
 std::string Sender::message() const {

@@ -4,7 +4,8 @@
 // or stop) and is told what happened. The session:
 //   buffer size request and allocation (raw types 1 and 2);
 //   ping (0001), answered by a mode set (0012);
-//   optionally, the free RAM asked for (0007, answered by 0008);
+//   optionally, the free RAM asked for (0007, answered by 0008, or by an
+//   error from a calculator that cannot tell);
 //   request to send (000B), answered by an acknowledgement (AA00) or an
 //   error (EE00);
 //   the variable's contents (000D), acknowledged (AA00);
@@ -77,6 +78,7 @@ class Sender {
   void OnFragmentAcknowledged();
   void OnVirtualPacket(const VirtualPacket& packet);
   void OnAnswer(const VirtualPacket& packet);
+  void SendRequestToSend();
   void Finish(Outcome outcome);
   void UpdateAction();
 

@@ -269,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "The calculator does not have enough free memory for ZPICTURE",
                  false,
                  {0x0001, 0x0007}},
+        SendCase{"NoFreeRam", Behaviour::NoFreeRam, dusb::Outcome::Sent, "ZPICTURE is on the", true,
+                 kWholeSession},
         SendCase{"Delay", Behaviour::Delay, dusb::Outcome::Sent, "ZPICTURE is on the", true,
                  kWholeSession},
         SendCase{"Trickle", Behaviour::Trickle, dusb::Outcome::Sent, "ZPICTURE is on the", true,

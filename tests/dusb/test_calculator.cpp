@@ -144,6 +144,7 @@ void TestCalculator::OnVirtual(std::uint16_t type, const Bytes& payload) {
       if (payload.size() != 4 || BigEndian(payload, 0, 2) != 1 ||
           BigEndian(payload, 2, 2) != 0x000E)
         Problem("a parameter request other than the free RAM");
+      if (settings_.behaviour == Behaviour::NoFreeRam) return Answer(0xEE00, {0x00, 0x04});
       Bytes answer = {0x00, 0x01, 0x00, 0x0E, 0x00, 0x00, 0x08};
       PutBigEndian(answer, settings_.behaviour == Behaviour::LowRam ? 100 : settings_.freeRam, 8);
       if (delay) Answer(0xBB00, {0x00, 0x01, 0x86, 0xA0});

@@ -19,6 +19,7 @@ enum class Behaviour {
   Refuse,         // answers the request to send with an error
   OutOfMemory,    // answers it with the memory-full error
   LowRam,         // tells too little free RAM when asked
+  NoFreeRam,      // answers the free RAM request with an error
   Delay,          // asks the computer to wait before each answer
   Trickle,        // its answers arrive a few bytes a transfer
   VanishHalfway,  // gone after a few fragments of the contents
