@@ -83,6 +83,15 @@ calcfile::Result<double> ParseNumber(const char* option, const std::string& text
               " from " + Shown(rule.low) + " to " + Shown(rule.high) + ", not '" + text + "'");
 }
 
+// Reads a number option's value into `into`.
+template <typename T>
+Status ReadNumber(const char* name, const char* text, const NumberRule& rule, T& into) {
+  const calcfile::Result<double> n = ParseNumber(name, text, rule);
+  if (!n) return n.error();
+  into = static_cast<T>(*n);
+  return {};
+}
+
 // The settings of ports 29h-2Ch that --lcd-waits takes: wait states times factor.
 struct WaitSetting {
   const char* name;
@@ -182,11 +191,8 @@ const OptionRow kOptionRows[] = {
      },
      [] { return std::string("an LCD driver that needs twice the usual gap"); }},
     {"--seconds", "N",
-     [](const char* name, Values v, Parse& p) -> Status {
-       const calcfile::Result<double> n = ParseNumber(name, v[0], kSeconds);
-       if (!n) return n.error();
-       p.options.seconds = *n;
-       return {};
+     [](const char* name, Values v, Parse& p) {
+       return ReadNumber(name, v[0], kSeconds, p.options.seconds);
      },
      [] { return "budget of calculator time (default " + Shown(Options{}.seconds) + ")"; }},
     {"--key", "NAME AT",
@@ -204,21 +210,15 @@ const OptionRow kOptionRows[] = {
               Listed(ti83::KeyNames()) + " (repeatable)";
      }},
     {"--key-hold", "S",
-     [](const char* name, Values v, Parse& p) -> Status {
-       const calcfile::Result<double> n = ParseNumber(name, v[0], kSeconds);
-       if (!n) return n.error();
-       p.options.keyHold = *n;
-       return {};
+     [](const char* name, Values v, Parse& p) {
+       return ReadNumber(name, v[0], kSeconds, p.options.keyHold);
      },
      [] {
        return "how long a scheduled key stays down (default " + Shown(Options{}.keyHold) + ")";
      }},
     {"--timer-hz", "HZ",
-     [](const char* name, Values v, Parse& p) -> Status {
-       const calcfile::Result<double> n = ParseNumber(name, v[0], kRate);
-       if (!n) return n.error();
-       p.options.timerHz = *n;
-       return {};
+     [](const char* name, Values v, Parse& p) {
+       return ReadNumber(name, v[0], kRate, p.options.timerHz);
      },
      [] {
        std::vector<std::string> rates;
@@ -227,11 +227,8 @@ const OptionRow kOptionRows[] = {
        return "timer interrupt rate (default: the calculator's, " + Listed(rates, ", ") + ")";
      }},
     {"--lcd-gap", "T",
-     [](const char* name, Values v, Parse& p) -> Status {
-       const calcfile::Result<double> n = ParseNumber(name, v[0], kTStates);
-       if (!n) return n.error();
-       p.options.lcdGap = static_cast<int>(*n);
-       return {};
+     [](const char* name, Values v, Parse& p) {
+       return ReadNumber(name, v[0], kTStates, p.options.lcdGap);
      },
      [] {
        return "time the LCD driver needs between accesses, in T-states at 6 MHz (default " +
@@ -262,11 +259,8 @@ const OptionRow kOptionRows[] = {
      },
      [] { return std::string("integrate the picture over FROM..TO seconds instead"); }},
     {"--scale", "N",
-     [](const char* name, Values v, Parse& p) -> Status {
-       const calcfile::Result<double> n = ParseNumber(name, v[0], kScale);
-       if (!n) return n.error();
-       p.options.scale = static_cast<int>(*n);
-       return {};
+     [](const char* name, Values v, Parse& p) {
+       return ReadNumber(name, v[0], kScale, p.options.scale);
      },
      [] {
        return "pixels per calculator pixel in the PNG (default " + Shown(Options{}.scale) + ")";
