@@ -29,10 +29,7 @@ bool OpenPicture() {
 // The virtual cable, on which the calculator cannot be told.
 std::vector<calclink::Cable> VirtualCable(bool& permissionDenied) {
   permissionDenied = false;
-  calclink::Cable cable;
-  std::string error;
-  calclink::ParseCable(fakelink::kSenderCable, cable, error);
-  return {cable};
+  return {*calclink::ParseCable(fakelink::kSenderCable)};
 }
 
 const calcfile::Calculator& CalculatorNamed(const QString& id) {
