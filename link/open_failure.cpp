@@ -25,6 +25,7 @@ SendReport OpenFailure(const Cable& cable, int error, bool deviceWithoutAccess) 
   if (deviceWithoutAccess) return NoPermission(cable);
   switch (error) {
     case kUsbOpenFailed:
+    case kNoUsbFilesystem:
       return {Outcome::NoCable, "The " + Describe(cable) +
                                     " is not connected. Plug it in, connect the calculator, "
                                     "turn it on, and try again."};
@@ -35,7 +36,6 @@ SendReport OpenFailure(const Cable& cable, int error, bool deviceWithoutAccess) 
     case kNeedsRoot:
     case kNoTtyAccess:
     case kNoParportAccess:
-    case kNoUsbfsAccess:
       return NoPermission(cable);
     case kTtyOpenFailed:
     case kParportOpenFailed:

@@ -13,7 +13,7 @@ enum OpenError : int {
   kNeedsRoot = 42,
   kNoTtyAccess = 43,
   kNoParportAccess = 44,
-  kNoUsbfsAccess = 45,
+  kNoUsbFilesystem = 45,  // no USB device nodes on this machine at all
   kTtyOpenFailed = 46,
   kParportOpenFailed = 48,
 };

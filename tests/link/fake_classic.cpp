@@ -125,18 +125,25 @@ bool RefuseDataAgainAndAgain(ClassicLink& link) {
   return Fail("the sender kept sending the data");
 }
 
+// Never answers: hears the sender out, checking its request to send if one
+// comes (a sender cancelled at once sends none).
+bool HearSenderOut(ClassicLink& link) {
+  Packet p;
+  if (!link.Receive(p)) return true;
+  if (p.command != kRts) return Fail("got packet " + Hex(p.command) + " first");
+  link.end().DrainUntilGone();
+  return true;
+}
+
 }  // namespace
 
 bool RunClassic(FakeEnd& end, bool plus, Mode mode, Received& received) {
   ClassicLink link(end, plus);
+  if (mode == Mode::Silent) return HearSenderOut(link);
   Packet p;
   if (!link.Expect(kRts, p)) return false;
   if (p.data.size() != (plus ? 13u : 11u))
     return Fail("a variable header of " + std::to_string(p.data.size()) + " bytes");
-  if (mode == Mode::Silent) {
-    end.DrainUntilGone();
-    return true;
-  }
   received.header = p.data;
   link.Send(kAck);
   if (mode == Mode::Refuse || mode == Mode::Skip || mode == Mode::Full) {
