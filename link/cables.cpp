@@ -35,6 +35,13 @@ const calcfile::Calculator* CalculatorOnlyOn(Protocol protocol) {
   return nullptr;
 }
 
+const calcfile::Calculator* CalculatorOfDevice(CableVariant variant) {
+  for (const LinkModel& m : kLinkModels)
+    for (CableVariant v : m.usbDevices)
+      if (v == variant && v != CABLE_VARIANT_UNKNOWN) return m.calculator;
+  return nullptr;
+}
+
 CalcModel ModelFor(const calcfile::Calculator& calculator, Protocol protocol) {
   const LinkModel& m = LinkModelOf(calculator);
   return protocol == Protocol::DirectUsb ? m.usbModel : m.classicModel;
@@ -82,9 +89,14 @@ std::vector<Cable> FindCables(bool& permissionDenied) {
   int count = 0;
   if (ticables_get_usb_device_info(&devices, &count) == 0 && devices != nullptr) {
     for (int i = 0; i < count && i < 4; ++i)
-      for (const CableKind& kind : kCableKinds)
-        if (kind.usbFamily != CABLE_FAMILY_UNKNOWN && devices[i].family == kind.usbFamily)
-          cables.push_back({std::string(kind.name), i + 1, CalculatorOnlyOn(kind.protocol)});
+      for (const CableKind& kind : kCableKinds) {
+        if (kind.usbFamily == CABLE_FAMILY_UNKNOWN || devices[i].family != kind.usbFamily) continue;
+        // A calculator on its own USB port is listed only when it takes
+        // our programs.
+        const calcfile::Calculator* calculator = CalculatorOfDevice(devices[i].variant);
+        if (kind.protocol == Protocol::Classic || calculator != nullptr)
+          cables.push_back({std::string(kind.name), i + 1, calculator});
+      }
   }
   if (devices != nullptr) ticables_free_usb_device_info(devices);
   permissionDenied = TiDeviceWithoutAccess();

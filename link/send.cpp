@@ -87,10 +87,9 @@ class Link {
   }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
+  // Closes the cable once; the handles then go however the close went.
   ~Link() {
-    if (open_ && ticalcs_cable_detach(calc_.get()) != 0) {
-      // Closing failed: the handles go all the same.
-    }
+    if (open_) static_cast<void>(ticalcs_cable_detach(calc_.get()));
   }
 
   // Opens the cable (libticalcs opens it as it attaches it); the library's

@@ -44,17 +44,21 @@ inline constexpr CableKind kCableKinds[] = {
 
 // How the link library knows a calculator: its model for the classic
 // protocol, and for the USB protocol where it has a USB port of its own
-// (CALC_NONE where it has none).
+// (CALC_NONE where it has none), with the USB devices that are it.
 struct LinkModel {
   const calcfile::Calculator* calculator;
   CalcModel classicModel;
   CalcModel usbModel;
+  CableVariant usbDevices[2];
 };
 
 inline constexpr LinkModel kLinkModels[] = {
-    {&calcfile::kTi83, CALC_TI83, CALC_NONE},
+    {&calcfile::kTi83, CALC_TI83, CALC_NONE, {}},
     // The TI-84 Plus and its Silver Edition take the TI-83 Plus's programs.
-    {&calcfile::kTi83Plus, CALC_TI83P, CALC_TI84P_USB},
+    {&calcfile::kTi83Plus,
+     CALC_TI83P,
+     CALC_TI84P_USB,
+     {CABLE_VARIANT_TI84P, CABLE_VARIANT_TI84PSE}},
 };
 static_assert(std::size(kLinkModels) == calcfile::kCalculatorCount,
               "every calculator has its link model");
@@ -64,6 +68,9 @@ const LinkModel& LinkModelOf(const calcfile::Calculator& calculator);
 // The calculator on a cable of this protocol when only one can be there (a
 // TI-84 Plus on its own USB port), else null.
 const calcfile::Calculator* CalculatorOnlyOn(Protocol protocol);
+// The calculator that a USB device of this variant is, or null (a TI-84
+// Plus CE takes other programs).
+const calcfile::Calculator* CalculatorOfDevice(CableVariant variant);
 // The library's model for calculator over protocol.
 CalcModel ModelFor(const calcfile::Calculator& calculator, Protocol protocol);
 

@@ -10,6 +10,7 @@ using calclink::Outcome;
 using namespace calclink::detail;
 
 struct Case {
+  const char* label;
   const char* cable;
   int error;
   bool deviceWithoutAccess;
@@ -32,24 +33,26 @@ const char kNoPermission[] = "A link cable is connected, but you have no permiss
 INSTANTIATE_TEST_SUITE_P(
     Errors, OpenFailureSays,
     testing::Values(
-        Case{"silverlink", kUsbOpenFailed, false, Outcome::NoCable,
+        Case{"SilverlinkNotConnected", "silverlink", kUsbOpenFailed, false, Outcome::NoCable,
              "The SilverLink USB cable (port 1) is not connected. Plug it in"},
-        Case{"directlink:2", kUsbOpenFailed, false, Outcome::NoCable,
+        Case{"DirectlinkNotConnected", "directlink:2", kUsbOpenFailed, false, Outcome::NoCable,
              "The USB cable (DirectLink) (port 2) is not connected."},
-        Case{"silverlink", kUsbOpenFailed, true, Outcome::NoPermission, kNoPermission},
-        Case{"directlink", kNoUsbFilesystem, false, Outcome::NoCable,
+        Case{"DeviceWithoutAccess", "silverlink", kUsbOpenFailed, true, Outcome::NoPermission,
+             kNoPermission},
+        Case{"NoUsbFilesystem", "directlink", kNoUsbFilesystem, false, Outcome::NoCable,
              "The USB cable (DirectLink) (port 1) is not connected."},
-        Case{"silverlink", kUsbClaimFailed, false, Outcome::CableError,
+        Case{"InUse", "silverlink", kUsbClaimFailed, false, Outcome::CableError,
              "The SilverLink USB cable (port 1) is in use by another program."},
-        Case{"blacklink", kNoTtyAccess, false, Outcome::NoPermission,
+        Case{"SerialWithoutAccess", "blacklink", kNoTtyAccess, false, Outcome::NoPermission,
              "You have no permission to use the serial BlackLink cable (port 1). Add yourself "
              "to the dialout group"},
-        Case{"parallel", kNoParportAccess, false, Outcome::NoPermission,
+        Case{"ParallelWithoutAccess", "parallel", kNoParportAccess, false, Outcome::NoPermission,
              "You have no permission to use the parallel link cable (port 1)."},
-        Case{"blacklink:3", kTtyOpenFailed, false, Outcome::NoCable,
+        Case{"SerialNotThere", "blacklink:3", kTtyOpenFailed, false, Outcome::NoCable,
              "The serial BlackLink cable (port 3) could not be opened. Check that it is "
              "plugged in"},
-        Case{"tie", 9999, false, Outcome::CableError,
-             "The virtual link cable (port 1) could not be opened: "}));
+        Case{"AnyOther", "tie", 9999, false, Outcome::CableError,
+             "The virtual link cable (port 1) could not be opened: "}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
 }  // namespace
