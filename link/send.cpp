@@ -158,6 +158,13 @@ SendReport Tell(const ExchangeEnd& end, const Watch& watch, Protocol protocol,
           "not busy, and that the cable is pushed in firmly at both ends."};
 }
 
+// Runs the protocol's exchange, unless the user has cancelled already.
+ExchangeEnd Transfer(const Link& link, Protocol protocol, FileContent& content, Watch& watch) {
+  if (watch.PollCancel()) return {kCancelledError};
+  if (protocol == Protocol::DirectUsb) return RunUsb(link.calc(), &content, watch);
+  return RunClassic(link.calc(), *content.entries[0], watch);
+}
+
 // The checks made before any library is asked.
 std::optional<SendReport> CheckFile(const Cable& cable, const calcfile::Calculator& calculator,
                                     std::span<const std::uint8_t> file) {
@@ -211,7 +218,8 @@ SendReport SendProgram(const Cable& cable, const calcfile::Calculator& calculato
                                           "cable."};
   InitLibraries();
 
-  // Prepare: the program as libtifiles reads it.
+  // Prepare: the program as libtifiles reads it, from a file named for its
+  // calculator.
   TempProgram temp;
   if (const calcfile::Status written = temp.Write(calculator, file); !written)
     return {Outcome::CableError, written.reason()};
@@ -226,10 +234,7 @@ SendReport SendProgram(const Cable& cable, const calcfile::Calculator& calculato
     return OpenFailure(cable, error, TiDeviceWithoutAccess());
 
   // Transfer.
-  const ExchangeEnd end = watch.PollCancel() ? ExchangeEnd{kCancelledError}
-                          : kind.protocol == Protocol::DirectUsb
-                              ? RunUsb(link.calc(), content->get(), watch)
-                              : RunClassic(link.calc(), *(*content)->entries[0], watch);
+  const ExchangeEnd end = Transfer(link, kind.protocol, **content, watch);
   // Tell: Cancel pressed while the last answer was awaited counts too.
   watch.PollCancel();
   return Tell(end, watch, kind.protocol, calculator, ProgramNameOfFile(file), file.size());
