@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint16_t kSkip = 0x36, kErr = 0x5A;
 // How often a packet goes when the calculator keeps answering ERR.
 constexpr int kMaxSends = 3;
+constexpr std::uint16_t kHeaderWithVersion = 13;
 
 // Sends a packet and takes the calculator's ACK; an ERR sends it again.
 int SendAcknowledged(CalcHandle* calc, Watch& watch, const std::function<int()>& send,
@@ -27,8 +28,11 @@ int SendAcknowledged(CalcHandle* calc, Watch& watch, const std::function<int()>&
   }
 }
 
-int SendHeader(CalcHandle* calc, const VarEntry& entry) {
-  if (ticalcs_get_model(calc) == CALC_TI83)
+// The variable header as the calculator's files have it: with the version
+// and flag bytes where their entry header has them (13 bytes, the TI-83
+// Plus family), without on the TI-83 (11).
+int SendHeader(CalcHandle* calc, const calcfile::Calculator& calculator, const VarEntry& entry) {
+  if (calculator.entryHeaderLength < kHeaderWithVersion)
     return ti82_send_RTS(calc, uint16_t(entry.size), entry.type, entry.name);
   return ti73_send_RTS(calc, uint16_t(entry.size), entry.type, entry.name, entry.attr,
                        entry.version);
@@ -36,11 +40,12 @@ int SendHeader(CalcHandle* calc, const VarEntry& entry) {
 
 }  // namespace
 
-ExchangeEnd RunClassic(CalcHandle* calc, const VarEntry& entry, Watch& watch) {
+ExchangeEnd RunClassic(CalcHandle* calc, const calcfile::Calculator& calculator,
+                       const VarEntry& entry, Watch& watch) {
   ExchangeEnd end;
   const std::uint8_t target = tiz80_handle_to_dbus_mid(calc);
   end.error = SendAcknowledged(
-      calc, watch, [&] { return SendHeader(calc, entry); }, end);
+      calc, watch, [&] { return SendHeader(calc, calculator, entry); }, end);
   if (end.error != 0) return end;
 
   std::uint8_t code = 0;

@@ -2,6 +2,7 @@
 // Internal to link/.
 #pragma once
 
+#include "calcfile/calculator.h"
 #include "link/library.h"
 #include "link/watch.h"
 
@@ -19,7 +20,8 @@ struct ExchangeEnd {
 // the data, the end of transmission, each answered by ACK; a packet answered
 // by ERR (checksum error) goes again, a few times at most. Stops at a
 // SKIP/EXIT, once it is acknowledged.
-ExchangeEnd RunClassic(CalcHandle* calc, const VarEntry& entry, Watch& watch);
+ExchangeEnd RunClassic(CalcHandle* calc, const calcfile::Calculator& calculator,
+                       const VarEntry& entry, Watch& watch);
 
 // The USB protocol's: buffer sizes, ping and mode set, then libticalcs's send
 // of the variable (request to send, contents, end of transmission).

@@ -159,10 +159,11 @@ SendReport Tell(const ExchangeEnd& end, const Watch& watch, Protocol protocol,
 }
 
 // Runs the protocol's exchange, unless the user has cancelled already.
-ExchangeEnd Transfer(const Link& link, Protocol protocol, FileContent& content, Watch& watch) {
+ExchangeEnd Transfer(const Link& link, Protocol protocol, const calcfile::Calculator& calculator,
+                     FileContent& content, Watch& watch) {
   if (watch.PollCancel()) return {kCancelledError};
   if (protocol == Protocol::DirectUsb) return RunUsb(link.calc(), &content, watch);
-  return RunClassic(link.calc(), *content.entries[0], watch);
+  return RunClassic(link.calc(), calculator, *content.entries[0], watch);
 }
 
 // The checks made before any library is asked.
@@ -234,7 +235,7 @@ SendReport SendProgram(const Cable& cable, const calcfile::Calculator& calculato
     return OpenFailure(cable, error, TiDeviceWithoutAccess());
 
   // Transfer.
-  const ExchangeEnd end = Transfer(link, kind.protocol, **content, watch);
+  const ExchangeEnd end = Transfer(link, kind.protocol, calculator, **content, watch);
   // Tell: Cancel pressed while the last answer was awaited counts too.
   watch.PollCancel();
   return Tell(end, watch, kind.protocol, calculator, ProgramNameOfFile(file), file.size());
