@@ -18,6 +18,10 @@ struct Case {
   const char* starts;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class OpenFailureSays : public testing::TestWithParam<Case> {};
 
 TEST_P(OpenFailureSays, WhatToDo) {
