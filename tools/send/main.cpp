@@ -32,6 +32,25 @@ std::string Calculators() {
   return names;
 }
 
+// The text in lines of at most 79 columns, each after indent spaces but the
+// first, which goes on the line already begun.
+std::string Wrapped(const std::string& text, std::size_t indent) {
+  std::string out, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > 79) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
 std::string Usage() {
   return "Usage: quorvane-send [options] " + FileNames() +
          "\n"
@@ -39,10 +58,10 @@ std::string Usage() {
          Calculators() +
          " on a link cable.\n"
          "\n"
-         "  --cable KIND[:PORT]  the cable to use: " +
-         calclink::CableKindNames() +
-         ",\n"
-         "                       port 1 to 4 (default: the first USB cable found)\n"
+         "  --cable KIND[:PORT]  " +
+         Wrapped("the cable to use: " + calclink::CableKindNames() +
+                     ", port 1 to 4 (default: the first USB cable found)",
+                 23) +
          "  --timeout SECONDS    the longest silence of the calculator to wait out,\n"
          "                       0.1 to 60 (default 2)\n"
          "  --help               show this help and exit\n"
