@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -45,7 +46,7 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
   bool permissionDenied = false;
   const std::vector<calclink::Cable> cables = FindSendCables(permissionDenied);
   if (cables.empty()) {
-    MessageBox(Handle(), QString::fromStdString(calclink::NoCableResult(permissionDenied).message),
+    MessageBox(Handle(), QString::fromStdString(calclink::NoCableReport(permissionDenied).message),
                kCaption, MB_OK | MB_ICONERROR);
     return;
   }
@@ -58,7 +59,7 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
   if (tpl == nullptr) return;
   const std::vector<std::uint8_t> bytes(tpl->bytes, tpl->bytes + tpl->size());
 
-  calclink::Result result;
+  calclink::SendReport report;
   {
     TProgressDialog progress(
         Handle(), kCaption,
@@ -73,7 +74,13 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
     calclink::SendOptions options;
     options.timeoutTenths = SendTimeoutTenths;
     std::thread worker([&] {
-      result = calclink::SendProgram(cable, bytes.data(), bytes.size(), observer, options);
+      // A cable whose far end goes away (the virtual one is a pair of
+      // pipes) fails the send's write; the signal stays with this thread.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      report = calclink::SendProgram(cable, *target, bytes, observer, options);
       done = true;
     });
     while (!done) {
@@ -84,7 +91,7 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
     }
     worker.join();
   }
-  const bool sent = result.outcome == calclink::Outcome::Sent;
-  MessageBox(Handle(), QString::fromStdString(result.message), kCaption,
+  const bool sent = report.outcome == calclink::Outcome::Sent;
+  MessageBox(Handle(), QString::fromStdString(report.message), kCaption,
              sent ? MB_OK : MB_OK | MB_ICONERROR);
 }

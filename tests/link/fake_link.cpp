@@ -17,8 +17,7 @@ extern char** environ;
 namespace fakelink {
 
 FakeCalculator::FakeCalculator(const std::string& model, const std::string& mode,
-                               const std::string& recordPrefix)
-    : waits_(mode == "slow" || mode == "refuse" || mode == "full") {
+                               const std::string& recordPrefix) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -26,8 +25,7 @@ FakeCalculator::FakeCalculator(const std::string& model, const std::string& mode
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   const std::string exe = QUORVANE_FAKE_CALC;
-  std::vector<std::string> args = {exe,      "--model", model,      "--mode",    mode,
-                                   "--port", "2",       "--record", recordPrefix};
+  std::vector<std::string> args = {exe, "--model", model, "--mode", mode, "--record", recordPrefix};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -58,9 +56,8 @@ bool FakeCalculator::Ready() {
 
 int FakeCalculator::Finish() {
   if (pid_ <= 0) return -1;
-  if (waits_) kill(pid_, SIGTERM);
-  // A fake still waiting after this long waits for nothing: it is ended,
-  // and its status is not a clean exit.
+  // A fake ends once the sender has closed its end; one still there after
+  // this long waits for nothing, and is ended.
   int status = 0;
   for (int tries = 0; waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
     if (tries == 2000) {
@@ -71,7 +68,6 @@ int FakeCalculator::Finish() {
     usleep(5000);
   }
   pid_ = -1;
-  if (waits_) return 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -13,14 +13,17 @@
 
 namespace fakelink {
 
-// The port the fake takes; the senders use the other end, port 1.
+// The cables the senders use: the virtual cable's port 1, speaking the
+// classic protocol or the TI-84 Plus's USB protocol; the fake takes port 2.
 inline constexpr const char* kSenderCable = "tie:1";
+inline constexpr const char* kSenderUsbCable = "tie-usb:1";
 
 // The fake calculator (quorvane-fake-calc), started on port 2.
 class FakeCalculator {
  public:
-  // model "ti83" or "ti83plus"; mode accept, refuse, full, break or slow;
-  // what it receives goes to recordPrefix.header/.data/.checksum.
+  // model "ti83", "ti83plus" or "ti84plus-usb"; mode as quorvane-fake-calc
+  // takes it (accept, refuse, skip, full, break, silent, garbled, noisy,
+  // delay); what it receives goes to recordPrefix.header/.data/.checksum.
   FakeCalculator(const std::string& model, const std::string& mode,
                  const std::string& recordPrefix);
   // Ends a fake still running.
@@ -30,14 +33,13 @@ class FakeCalculator {
 
   // Waits until its end of the cable is open; false when it ended first.
   bool Ready();
-  // Its exit status once it has ended; a fake that stays after its answer
-  // (modes refuse, full, slow) is ended first, and gives 0.
+  // Its exit status once it has ended: 0 when the exchange went as its mode
+  // says and every packet passed its checks.
   int Finish();
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
-  bool waits_ = false;
 };
 
 // What the fake recorded: the RTS packet's variable header, the DATA packet's

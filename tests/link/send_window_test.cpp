@@ -29,10 +29,7 @@ bool OpenPicture() {
 // The virtual cable, on which the calculator cannot be told.
 std::vector<calclink::Cable> VirtualCable(bool& permissionDenied) {
   permissionDenied = false;
-  calclink::Cable cable;
-  std::string error;
-  calclink::ParseCable(fakelink::kSenderCable, cable, error);
-  return {cable};
+  return {*calclink::ParseCable(fakelink::kSenderCable)};
 }
 
 const calcfile::Calculator& CalculatorNamed(const QString& id) {
@@ -139,7 +136,7 @@ class SendWindowTest : public QObject {
                                 << "The transfer broke off halfway. The calculator keeps no part "
                                    "of the program. Check that the cable is pushed in firmly at "
                                    "both ends and send again.";
-    QTest::newRow("no answer") << "slow"
+    QTest::newRow("no answer") << "silent"
                                << "The calculator did not answer. Check that it is turned on, at "
                                   "the home screen and not busy, and that the cable is pushed in "
                                   "firmly at both ends.";
@@ -163,7 +160,7 @@ class SendWindowTest : public QObject {
 
   void cancelStopsTheSend() {
     const std::string dir = fakelink::NewDir();
-    fakelink::FakeCalculator fake("ti83", "slow", dir + "/received");
+    fakelink::FakeCalculator fake("ti83", "silent", dir + "/received");
     QVERIFY(fake.Ready());
     Form1->SendTimeoutTenths = 3;
     vcl::testing::SetNextChoice(0);
@@ -174,6 +171,26 @@ class SendWindowTest : public QObject {
     QCOMPARE(Messages()[0].text,
              QStringLiteral("Sending cancelled. The calculator keeps no part of the program."));
     QVERIFY(fakelink::ReadReceived(dir + "/received").data.empty());
+  }
+
+  // A TI-84 Plus on its own USB port tells the cable which calculator it is:
+  // no question, and the program goes by the USB protocol.
+  void usbCalculatorIsNotAsked() {
+    Form1->FindSendCables = [](bool& permissionDenied) {
+      permissionDenied = false;
+      return std::vector<calclink::Cable>{*calclink::ParseCable(fakelink::kSenderUsbCable)};
+    };
+    const std::string dir = fakelink::NewDir();
+    fakelink::FakeCalculator fake("ti84plus-usb", "accept", dir + "/received");
+    QVERIFY(fake.Ready());
+    Form1->Send1->Click();
+    QCOMPARE(fake.Finish(), 0);
+    QVERIFY(vcl::testing::Choices().empty());
+    QCOMPARE(Messages().size(), 1u);
+    QCOMPARE(Messages()[0].text,
+             QStringLiteral("PIC is on the TI-83 Plus/TI-84 Plus. To run it, type Asm(prgmPIC at "
+                            "the home screen and press ENTER."));
+    QVERIFY(!fakelink::ReadReceived(dir + "/received").data.empty());
   }
 
   void choosingNoCalculatorSendsNothing() {

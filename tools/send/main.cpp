@@ -1,5 +1,6 @@
 // quorvane-send: sends a program file to a calculator on a link cable.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,20 +14,62 @@ namespace {
 
 constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
 
-const char kUsage[] =
-    "Usage: quorvane-send [options] FILE.83p|FILE.8xp\n"
-    "Sends a program file to a TI-83 or TI-83 Plus/TI-84 Plus on a link cable.\n"
-    "\n"
-    "  --cable KIND[:PORT]  the cable to use: silverlink, directlink, blacklink,\n"
-    "                       graylink, parallel or tie, port 1 to 4 (default: the\n"
-    "                       first USB cable found)\n"
-    "  --timeout SECONDS    how long to wait for each answer of the calculator,\n"
-    "                       0.1 to 60 (default 2)\n"
-    "  --help               show this help and exit\n"
-    "  --version            show the version and exit\n"
-    "\n"
-    "Exit status: 0 sent, 1 not sent (the reason is on standard error), 2 bad\n"
-    "arguments.\n";
+// "FILE.83p|FILE.8xp" and "TI-83 or TI-83 Plus/TI-84 Plus", from the
+// calculator table.
+std::string FileNames() {
+  std::string names;
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    names += (names.empty() ? "FILE." : "|FILE.") + std::string(c->extension);
+  return names;
+}
+
+std::string Calculators() {
+  std::string names;
+  for (std::size_t i = 0; i < calcfile::kCalculatorCount; ++i) {
+    if (i > 0) names += i + 1 == calcfile::kCalculatorCount ? " or " : ", ";
+    names += calcfile::kCalculators[i]->models;
+  }
+  return names;
+}
+
+// The text in lines of at most 79 columns, each after indent spaces but the
+// first, which goes on the line already begun.
+std::string Wrapped(const std::string& text, std::size_t indent) {
+  std::string out, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > 79) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string Usage() {
+  return "Usage: quorvane-send [options] " + FileNames() +
+         "\n"
+         "Sends a program file to a " +
+         Calculators() +
+         " on a link cable.\n"
+         "\n"
+         "  --cable KIND[:PORT]  " +
+         Wrapped("the cable to use: " + calclink::CableKindNames() +
+                     ", port 1 to 4 (default: the first USB cable found)",
+                 23) +
+         "  --timeout SECONDS    the longest silence of the calculator to wait out,\n"
+         "                       0.1 to 60 (default 2)\n"
+         "  --help               show this help and exit\n"
+         "  --version            show the version and exit\n"
+         "\n"
+         "Exit status: 0 sent, 1 not sent (the reason is on standard error), 2 bad\n"
+         "arguments.\n";
+}
 
 int BadArguments(const std::string& error) {
   std::fprintf(stderr, "quorvane-send: %s\nTry 'quorvane-send --help' for more information.\n",
@@ -44,16 +87,25 @@ bool ParseSeconds(const std::string& text, unsigned& tenths) {
   return true;
 }
 
+int Failed(const std::string& path, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), message.c_str());
+  return kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A cable whose far end goes away (the virtual one is a pair of pipes)
+  // must end the send with a message, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string path, cableText;
   calclink::SendOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return kExitOk;
     }
     if (a == "--version") {
@@ -85,39 +137,27 @@ int main(int argc, char** argv) {
 
   calclink::Cable cable;
   if (!cableText.empty()) {
-    std::string error;
-    if (!calclink::ParseCable(cableText, cable, error)) return BadArguments(error);
+    calcfile::Result<calclink::Cable> parsed = calclink::ParseCable(cableText);
+    if (!parsed) return BadArguments(parsed.reason());
+    cable = *parsed;
   }
 
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
-    return kExitFailed;
-  }
+  if (!in) return Failed(path, "cannot be read");
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  if (calclink::CalculatorOfFile(bytes.data(), bytes.size()) == nullptr) {
-    std::fprintf(stderr, "%s: not a program file for the TI-83 or TI-83 Plus\n", path.c_str());
-    return kExitFailed;
-  }
+  const calcfile::Calculator* calculator = calclink::CalculatorOfFile(bytes);
+  if (calculator == nullptr) return Failed(path, "not a program file for the " + Calculators());
 
   if (cableText.empty()) {
     bool denied = false;
     const std::vector<calclink::Cable> found = calclink::FindCables(denied);
-    if (found.empty()) {
-      const calclink::Result none = calclink::NoCableResult(denied);
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), none.message.c_str());
-      return calclink::ExitStatus(none.outcome);
-    }
+    if (found.empty()) return Failed(path, calclink::NoCableReport(denied).message);
     cable = found.front();
   }
 
-  const calclink::Result result =
-      calclink::SendProgram(cable, bytes.data(), bytes.size(), {}, options);
-  if (result.outcome == calclink::Outcome::Sent) {
-    std::printf("%s\n", result.message.c_str());
-  } else {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), result.message.c_str());
-  }
-  return calclink::ExitStatus(result.outcome);
+  const calclink::SendReport report = calclink::SendProgram(cable, *calculator, bytes, {}, options);
+  if (report.outcome != calclink::Outcome::Sent) return Failed(path, report.message);
+  std::printf("%s\n", report.message.c_str());
+  return kExitOk;
 }
