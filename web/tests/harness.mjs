@@ -79,3 +79,41 @@ export async function choosePicture(page, file) {
   await chooser.accept([file]);
   await page.waitForSelector('body[data-state="ready"]');
 }
+
+// Lets the page paint what a change scheduled for the next frame.
+export async function nextFrames(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Presses key count times on the element of selector.
+export async function press(page, selector, key, count = 1) {
+  await page.focus(selector);
+  for (let i = 0; i < count; i += 1) await page.keyboard.press(key);
+}
+
+// The region as the page holds it, in picture pixels: [x, y, width, height].
+export async function regionOf(page) {
+  return (await page.$eval('#selection', (frame) => frame.dataset.region)).split(',').map(Number);
+}
+
+// The preview's greys, 96x64 row by row.
+export async function previewGreys(page) {
+  return page.$eval('#preview', (canvas) => {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return Array.from({ length: data.length / 4 }, (_, i) => data[4 * i]);
+  });
+}
+
+// Downloads go to folder, where waitForDownload finds them.
+export async function allowDownloads(browser, folder) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+}
+
+export async function waitForFile(file, timeoutMs = 20000) {
+  for (let waited = 0; waited < timeoutMs; waited += 50) {
+    if (fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`)) return fs.readFileSync(file);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no download ${file}`);
+}
