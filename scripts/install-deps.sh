@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   xvfb openbox x11-utils xdotool
+  emscripten nodejs npm chromium
 )
 
 missing=()
@@ -35,4 +36,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" apt-get update
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The web page's tests drive Chromium with puppeteer-core, pinned in
+# web/package-lock.json: npm ci installs exactly that, and again whenever
+# the lock file is newer than the installed packages.
+web="$(dirname "$0")/../web"
+if [ ! "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ]; then
+  (cd "$web" && npm ci --no-audit --no-fund)
 fi

@@ -47,6 +47,8 @@ export async function launch() {
     executablePath: chromiumPath(),
     headless: true,
     userDataDir: profile,
+    // Chromium keeps a few things under HOME: the fresh folder takes them.
+    env: { ...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, '.config') },
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
