@@ -15,13 +15,15 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   xvfb openbox x11-utils xdotool
-  emscripten nodejs npm chromium
+  emscripten nodejs chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's npm comes apart from nodejs; other builds of nodejs carry their own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   as_root=()
