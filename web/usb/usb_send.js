@@ -1,0 +1,235 @@
+// Sending a program file to a TI-84 Plus or TI-84 Plus Silver Edition on
+// its own USB port, through WebUSB. The protocol is the core's (dusb/,
+// compiled into the page's WebAssembly module with web/usb/dusb_binding.cpp):
+// this file only opens the calculator and carries the bytes the core asks
+// for, and turns what the browser reports into a message.
+
+// Texas Instruments' vendor id; the TI-84 Plus and its Silver Edition.
+export const TI_USB_FILTERS = Object.freeze([
+  { vendorId: 0x0451, productId: 0xe003 },
+  { vendorId: 0x0451, productId: 0xe008 },
+]);
+const CONFIGURATION = 1;
+const INTERFACE = 0;
+const ENDPOINT_OUT = 2;  // bulk OUT, 02h
+const ENDPOINT_IN = 1;   // bulk IN, 81h
+const DEFAULT_PACKET_SIZE = 64;  // full-speed bulk
+
+// The core's outcomes (dusb::Outcome), by name, and the page's own.
+const CORE_OUTCOMES = {
+  1: 'sent',
+  2: 'refused',
+  3: 'out-of-memory',
+  4: 'unplugged',
+  5: 'no-answer',
+  6: 'bad-file',
+  7: 'wrong-calculator',
+  8: 'garbled',
+};
+const ACTION = { write: 1, read: 2, wait: 3, finish: 4 };
+const FAILURE = { transfer: 1, timeout: 2 };
+
+export const NO_WEBUSB_MESSAGE =
+  'This browser cannot reach a calculator over USB. Use Chrome or Edge (on a computer, a ' +
+  'Chromebook or an Android phone), or download the program and send it with TI Connect.';
+export const DRIVER_MESSAGE =
+  'The browser may not use the calculator: another program or driver holds it. Close TI ' +
+  'Connect and send again. On Windows, if that does not help, install the WinUSB driver for ' +
+  'the calculator with Zadig (zadig.akeo.ie). On Linux, install the libticables2 package, whose ' +
+  'rules let you use TI calculators. Then unplug the calculator, plug it in again, and send again.';
+export const OPEN_FAILED_MESSAGE =
+  'The calculator could not be opened. Unplug it, plug it in again, and send again.';
+
+// Whether this browser has WebUSB at all (Firefox and Safari do not).
+export function usbAvailable(usb = globalThis.navigator?.usb) {
+  return Boolean(usb && typeof usb.requestDevice === 'function');
+}
+
+// Sends fileBytes (a .8xp file's bytes) to a calculator the user picks.
+// Options:
+//   core: the page's WebAssembly module, with the dusb_* exports (required);
+//   usb: navigator.usb, or a stand-in;
+//   onProgress(percent): called as the program goes out;
+//   timeoutMs: how long one answer of the calculator may take;
+//   setTimer/clearTimer: the clock, for tests (setTimeout/clearTimeout).
+// Resolves to {outcome, message}; outcome is one of 'sent', 'refused',
+// 'out-of-memory', 'unplugged', 'no-answer', 'garbled', 'bad-file',
+// 'wrong-calculator', 'cancelled' (the user closed the chooser; message
+// empty), 'blocked' (a driver holds the calculator), 'open-failed',
+// 'no-webusb'. It never rejects.
+export async function sendProgram(fileBytes, options = {}) {
+  const {
+    core,
+    usb = globalThis.navigator?.usb,
+    onProgress = () => {},
+    timeoutMs = 5000,
+    setTimer = globalThis.setTimeout,
+    clearTimer = globalThis.clearTimeout,
+  } = options;
+  if (!usbAvailable(usb)) return { outcome: 'no-webusb', message: NO_WEBUSB_MESSAGE };
+
+  const session = new CoreSession(core);
+  try {
+    const refusal = session.begin(fileBytes);
+    if (refusal) return refusal;
+    const opened = await openCalculator(usb);
+    if (opened.result) return opened.result;
+    const link = { device: opened.device, timeoutMs, setTimer, clearTimer };
+    try {
+      await drive(session, link, onProgress);
+    } finally {
+      await opened.device.close().catch(() => {});
+    }
+    return session.result();
+  } finally {
+    session.end();
+  }
+}
+
+// The chooser, then open, configuration 1, interface 0. Returns {device} or
+// {result} when that is as far as it went.
+async function openCalculator(usb) {
+  let device;
+  try {
+    device = await usb.requestDevice({ filters: TI_USB_FILTERS.map((f) => ({ ...f })) });
+  } catch (error) {
+    // NotFoundError: the user closed the chooser, or picked nothing.
+    if (error?.name === 'NotFoundError') return { result: { outcome: 'cancelled', message: '' } };
+    return { result: { outcome: 'open-failed', message: OPEN_FAILED_MESSAGE } };
+  }
+  try {
+    await device.open();
+    if (device.configuration?.configurationValue !== CONFIGURATION)
+      await device.selectConfiguration(CONFIGURATION);
+    await device.claimInterface(INTERFACE);
+    return { device };
+  } catch (error) {
+    await device.close().catch(() => {});
+    // A driver of another program holding the device shows as SecurityError
+    // (access denied) or NetworkError (unable to claim the interface).
+    const blocked = error?.name === 'SecurityError' || error?.name === 'NetworkError';
+    return {
+      result: blocked
+        ? { outcome: 'blocked', message: DRIVER_MESSAGE }
+        : { outcome: 'open-failed', message: OPEN_FAILED_MESSAGE },
+    };
+  }
+}
+
+// Does what the core asks until it has finished.
+async function drive(session, link, onProgress) {
+  let percent = -1;
+  const packetSize = inPacketSize(link.device);
+  for (;;) {
+    const action = session.next();
+    if (action === ACTION.finish) break;
+    if (action === ACTION.write) {
+      const ok = await transferOut(link.device, session.writeBytes());
+      if (ok) session.written();
+      else session.failed(FAILURE.transfer);
+    } else if (action === ACTION.read) {
+      const read = await transferIn(link, packetSize);
+      if (read.bytes) session.received(read.bytes);
+      else session.failed(read.timedOut ? FAILURE.timeout : FAILURE.transfer);
+    } else if (action === ACTION.wait) {
+      await new Promise((resolve) => link.setTimer(resolve, session.waitMicroseconds() / 1000));
+      session.waited();
+    } else {
+      break;
+    }
+    if (session.percent() !== percent) {
+      percent = session.percent();
+      onProgress(percent);
+    }
+  }
+}
+
+function inPacketSize(device) {
+  const endpoints = device.configuration?.interfaces?.[INTERFACE]?.alternate?.endpoints ?? [];
+  const endpoint = endpoints.find((e) => e.direction === 'in' && e.endpointNumber === ENDPOINT_IN);
+  return endpoint?.packetSize || DEFAULT_PACKET_SIZE;
+}
+
+async function transferOut(device, bytes) {
+  try {
+    const result = await device.transferOut(ENDPOINT_OUT, bytes);
+    return result.status === 'ok' && result.bytesWritten === bytes.length;
+  } catch {
+    return false;  // NetworkError, NotFoundError: the calculator went away
+  }
+}
+
+// One bulk IN transfer of at most one USB packet, or a timeout.
+async function transferIn(link, packetSize) {
+  let timer;
+  const timeout = new Promise((resolve) => {
+    timer = link.setTimer(() => resolve({ timedOut: true }), link.timeoutMs);
+  });
+  const transfer = link.device.transferIn(ENDPOINT_IN, packetSize).then(
+    (result) => {
+      if (result.status !== 'ok' || !result.data) return {};
+      const view = result.data;
+      return { bytes: new Uint8Array(view.buffer, view.byteOffset, view.byteLength) };
+    },
+    () => ({}),
+  );
+  try {
+    return await Promise.race([transfer, timeout]);
+  } finally {
+    link.clearTimer(timer);
+  }
+}
+
+// The core's send session, through its C exports.
+class CoreSession {
+  constructor(core) {
+    if (!core || typeof core._dusb_begin !== 'function')
+      throw new TypeError('sendProgram needs the WebAssembly core with the dusb_* exports');
+    this.core = core;
+  }
+  copyIn(bytes) {
+    const at = this.core._dusb_buffer(bytes.length);
+    this.core.HEAPU8.set(bytes, at);
+  }
+  begin(fileBytes) {
+    const bytes = fileBytes instanceof Uint8Array ? fileBytes : new Uint8Array(fileBytes);
+    this.copyIn(bytes);
+    return this.core._dusb_begin(bytes.length) === 0 ? null : this.result();
+  }
+  next() {
+    return this.core._dusb_next();
+  }
+  writeBytes() {
+    const at = this.core._dusb_write_data();
+    const size = this.core._dusb_write_size();
+    return this.core.HEAPU8.slice(at, at + size);  // a copy: the memory may move
+  }
+  written() {
+    this.core._dusb_written();
+  }
+  received(bytes) {
+    this.copyIn(bytes);
+    this.core._dusb_received(bytes.length);
+  }
+  waitMicroseconds() {
+    return this.core._dusb_wait_microseconds() >>> 0;
+  }
+  waited() {
+    this.core._dusb_waited();
+  }
+  failed(failure) {
+    this.core._dusb_failed(failure);
+  }
+  percent() {
+    return this.core._dusb_percent();
+  }
+  result() {
+    const size = this.core._dusb_message_size();
+    const at = this.core._dusb_message();
+    const message = new TextDecoder().decode(this.core.HEAPU8.slice(at, at + size));
+    return { outcome: CORE_OUTCOMES[this.core._dusb_outcome()] ?? 'garbled', message };
+  }
+  end() {
+    this.core._dusb_end();
+  }
+}
