@@ -14,6 +14,7 @@
 #include "calcfile/calcfile.h"
 #include "calcfile/dither.h"
 #include "calcfile/pipeline.h"
+#include "dusb/variable.h"
 
 using emscripten::val;
 
@@ -61,6 +62,8 @@ val Facts() {
   facts.set("calculators", rows);
   facts.set("defaultCalculator",
             static_cast<int>(calcfile::CalculatorIndex(calcfile::kDefaultCalculator)));
+  // The calculator whose files a TI-84 Plus takes over its USB port.
+  facts.set("usbCalculator", static_cast<int>(calcfile::CalculatorIndex(dusb::kUsbCalculator)));
   val messages = val::object();
   messages.set("invalidName", std::string(kInvalidName));
   messages.set("noImageLoaded", std::string(kNoImageLoaded));

@@ -19,9 +19,10 @@ function seedFromAddress() {
 }
 
 class Page {
-  constructor({ facts, core, checkSettings }) {
+  constructor({ facts, core, checkSettings, module }) {
     this.facts = facts;
     this.core = core;
+    this.module = module;
     this.picture = null;
     this.bars = [1, 2, 3, 4].map((n) => $(`bar${n}`));
     this.preview = new Preview($('preview'), facts);

@@ -13,5 +13,5 @@ export async function loadCore() {
     const problem = core.loadTemplate(index, new Uint8Array(await response.arrayBuffer()));
     if (problem) throw new Error(`Error in data: ${row.templateName}: ${problem}`);
   }));
-  return { facts, core, checkSettings: module.checkSettings };
+  return { facts, core, checkSettings: module.checkSettings, module };
 }

@@ -1,22 +1,21 @@
 // Download and Send: the program file made by the core for the picture, the
 // region, the greys and the settings as they stand, saved as NAME.83p or
 // NAME.8xp, or sent to a TI-84 Plus over its USB cable (WebUSB).
-const USB_MODULE = './usb/send.js';
-// The calculator row whose files a TI-84 Plus takes over USB.
-const USB_CALCULATOR_ID = 'ti83plus';
+import { sendProgram, usbAvailable, NO_WEBUSB_MESSAGE } from './usb/usb_send.js';
 
 export class Output {
   constructor(page, facts, fixedSeed) {
     this.page = page;
     this.facts = facts;
     this.fixedSeed = fixedSeed;
+    // The timers a send waits on: the browser's, unless a test puts in its
+    // own. Wrapped, as the browser's own must be called on the window.
+    this.clock = { setTimer: (run, ms) => setTimeout(run, ms), clearTimer: (timer) => clearTimeout(timer) };
     this.message = document.getElementById('output-message');
     this.progress = document.getElementById('send-progress');
     this.sendButton = document.getElementById('send');
     this.sendNote = document.getElementById('send-note');
     this.downloadButton = document.getElementById('download');
-    // Loaded with the page, so that nothing is fetched later.
-    this.usb = import(USB_MODULE).catch(() => null);
     this.downloadButton.addEventListener('click', () => this.download());
     this.sendButton.addEventListener('click', () => this.send());
     page.settings.onChange(() => this.showSendNote());
@@ -77,17 +76,16 @@ export class Output {
   // Why Send cannot be used as things stand, or "".
   sendObstacle() {
     const row = this.page.settings.calculator;
-    if (row.id !== USB_CALCULATOR_ID)
+    if (this.page.settings.calculatorIndex !== this.facts.usbCalculator)
       return `The ${row.models} has no USB port: use Download, then send the file with TI Connect CE or TiLP and a link cable.`;
-    if (!('usb' in navigator))
-      return 'This browser cannot reach USB devices. Use Chrome or Edge for Send, or use Download and send the file with TI Connect CE.';
+    if (!usbAvailable(navigator.usb)) return NO_WEBUSB_MESSAGE;
     return '';
   }
 
   showSendNote() {
-    const obstacle = this.sendObstacle();
-    this.sendNote.textContent = obstacle ||
-      'Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its USB cable. A TI-83 Plus has no USB port: use Download.';
+    const usbRow = this.facts.calculators[this.facts.usbCalculator];
+    this.sendNote.textContent = this.sendObstacle() ||
+      `Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable. A TI-83 Plus has no USB port: use Download, and send the .${usbRow.extension} file with a link cable.`;
   }
 
   async send() {
@@ -99,24 +97,20 @@ export class Output {
     }
     const program = this.make();
     if (!program) return;
-    const usb = await this.usb;
-    if (!usb) {
-      this.say('Send is not available in this copy of the page: use Download.', 'bad');
-      return;
-    }
     this.sendButton.disabled = true;
     this.progress.hidden = false;
     this.progress.value = 0;
     this.say('Sending...');
     try {
-      const result = await usb.sendProgram(program.bytes, {
+      const result = await sendProgram(program.bytes, {
+        core: this.page.module,
         usb: navigator.usb,
-        onProgress: (fraction) => { this.progress.value = fraction; },
+        onProgress: (percent) => { this.progress.value = percent; },
+        ...this.clock,
       });
-      const sent = result.outcome === 'sent';
-      this.say(sent ? `${result.message} ${this.runHint(program)}` : result.message, sent ? 'good' : 'bad');
-    } catch (error) {
-      this.say(`Not sent: ${error.message}`, 'bad');
+      // A chooser closed without a choice says nothing.
+      this.say(result.message, result.outcome === 'sent' ? 'good' : 'bad');
+      this.message.dataset.outcome = result.outcome;
     } finally {
       this.sendButton.disabled = false;
       this.progress.hidden = true;

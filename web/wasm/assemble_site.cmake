@@ -1,5 +1,5 @@
 # Puts the site together in SITE_DIR: the page's files, the core's module,
-# the program templates, the USB sender's files when there are any, and the
+# the program templates, the USB sender's script, and the
 # service worker with the list of everything it keeps for offline use and a
 # version drawn from their contents.
 file(REMOVE_RECURSE ${SITE_DIR})
@@ -20,12 +20,8 @@ foreach(size 192 512)
   endif()
   configure_file(${icon} ${SITE_DIR}/icon-${size}.png COPYONLY)
 endforeach()
-if(EXISTS ${USB_DIR})
-  file(COPY ${USB_DIR}/ DESTINATION ${SITE_DIR}/usb)
-endif()
-if(EXISTS ${MODULE_DIR}/usb)
-  file(COPY ${MODULE_DIR}/usb/ DESTINATION ${SITE_DIR}/usb)
-endif()
+# The USB sender's script; its protocol is in the core's module.
+file(COPY ${USB_DIR}/usb_send.js DESTINATION ${SITE_DIR}/usb)
 
 file(GLOB_RECURSE assets RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
 list(SORT assets)
