@@ -7,12 +7,11 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
 #include "calcfile/pipeline.h"
 #include "dusb/variable.h"
 
@@ -95,7 +94,7 @@ class Core {
   }
 
   // Room for a width x height picture of 4 bytes a pixel (the canvas's
-  // RGBA), which the page fills and then hands over with takePicture.
+  // RGBA), which the page fills before it samples a region.
   val pictureBuffer(int width, int height) {
     pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
     width_ = width;
@@ -104,22 +103,12 @@ class Core {
     return val(emscripten::typed_memory_view(pixels_.size(), pixels_.data()));
   }
 
-  // Packs the RGBA pixels to the core's RGB in place.
-  void takePicture() {
-    const std::size_t count = static_cast<std::size_t>(width_) * height_;
-    for (std::size_t i = 0; i < count; ++i) std::memmove(&pixels_[3 * i], &pixels_[4 * i], 3);
-    pixels_.resize(3 * count);
-  }
-
   // Samples the region once for both gradings; "" when done, else why not.
   std::string sample(int x, int y, int width, int height) {
-    region_ = {x, y, width, height};
-    const calcfile::RgbPixels picture = Picture();
-    if (!calcfile::RegionInside(picture, region_))
-      return "the region does not lie inside the picture";
-    const std::uint8_t* origin = RegionOrigin();
-    calcfile::StretchToCapture(origin, width, height, picture.strideBytes, capture_);
-    calcfile::AverageLight(origin, width, height, picture.strideBytes, light_);
+    sampled_ = false;
+    calcfile::PixelsSource source(Picture(), {x, y, width, height});
+    if (calcfile::Status read = calcfile::SampleRegionForEveryGrading(source, *sample_); !read)
+      return read.reason();
     sampled_ = true;
     return {};
   }
@@ -129,9 +118,9 @@ class Core {
   // its range.
   val grade(int t1, int t2, int t3, int t4, bool dithered) {
     const int thresholds[4] = {t1, t2, t3, t4};
-    calcfile::Status graded = !sampled_  ? calcfile::Fail(kNoImageLoaded)
-                              : dithered ? calcfile::GradeDithered(light_, thresholds, levels_)
-                                         : calcfile::ComputeLevels(capture_, thresholds, levels_);
+    const calcfile::Status graded =
+        sampled_ ? calcfile::GradeLevels(*sample_, thresholds, GradingOf(dithered), levels_)
+                 : calcfile::Status(calcfile::Fail(kNoImageLoaded));
     const std::size_t size = graded ? sizeof levels_ : 0;
     return val(emscripten::typed_memory_view(size, &levels_[0][0]));
   }
@@ -150,8 +139,7 @@ class Core {
     settings.endByTime = request["endByTime"].as<bool>();
     settings.seconds = request["seconds"].as<int>();
     settings.keyEnter = request["keyEnter"].as<bool>();
-    settings.grading =
-        request["dithered"].as<bool>() ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
+    settings.grading = GradingOf(request["dithered"].as<bool>());
     if (std::string problem = CheckSettings(settings.name, settings.endByTime, settings.seconds);
         !problem.empty())
       return Reason(result, problem);
@@ -162,9 +150,8 @@ class Core {
     made_ = templates_[index];
     calcfile::LevelGrid levels;
     calcfile::PlaneSet planes;
-    const calcfile::Status made =
-        calcfile::MakeProgram(Picture(), region_, thresholds, settings,
-                              request["seed"].as<std::uint32_t>(), made_, levels, planes);
+    const calcfile::Status made = calcfile::MakeProgram(
+        *sample_, thresholds, settings, request["seed"].as<std::uint32_t>(), made_, levels, planes);
     if (!made) return Reason(result, made.reason());
     result.set("bytes", val(emscripten::typed_memory_view(made_.size(), made_.bytes)));
     return result;
@@ -175,19 +162,18 @@ class Core {
     result.set("reason", reason);
     return result;
   }
-  calcfile::RgbPixels Picture() const {
-    return {pixels_.data(), width_, height_, 3 * static_cast<std::size_t>(width_)};
+  static calcfile::Grading GradingOf(bool dithered) {
+    return dithered ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
   }
-  const std::uint8_t* RegionOrigin() const {
-    return pixels_.data() + (static_cast<std::size_t>(region_.y) * width_ + region_.x) * 3;
+  calcfile::RgbPixels Picture() const {
+    return {pixels_.data(), width_, height_, 4 * static_cast<std::size_t>(width_), 4};
   }
 
   std::vector<std::uint8_t> pixels_;
   int width_ = 0, height_ = 0;
-  calcfile::Region region_;
   bool sampled_ = false;
-  calcfile::RgbCapture capture_;
-  calcfile::LightGrid light_;
+  // What the region gives both gradings: large, so on the heap.
+  std::unique_ptr<calcfile::RegionSample> sample_ = std::make_unique<calcfile::RegionSample>();
   calcfile::LevelGrid levels_ = {};
   calcfile::ProgramTemplate templates_[calcfile::kCalculatorCount];
   calcfile::ProgramTemplate made_;
@@ -202,7 +188,6 @@ EMSCRIPTEN_BINDINGS(quorvane_core) {
       .constructor<>()
       .function("loadTemplate", &Core::loadTemplate)
       .function("pictureBuffer", &Core::pictureBuffer)
-      .function("takePicture", &Core::takePicture)
       .function("sample", &Core::sample)
       .function("grade", &Core::grade)
       .function("makeProgram", &Core::makeProgram);

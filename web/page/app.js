@@ -102,7 +102,6 @@ class Page {
       const picture = await decodePicture(blob, name);
       const buffer = this.core.pictureBuffer(picture.width, picture.height);
       buffer.set(picture.data);
-      this.core.takePicture();
       this.picture = picture;
       this.showPicture(picture);
       this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
