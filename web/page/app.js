@@ -65,6 +65,8 @@ class Page {
   wireOpen() {
     $('picture').addEventListener('change', (event) => {
       const file = event.target.files[0];
+      // Emptied, so that choosing the same file again opens it again.
+      event.target.value = '';
       if (file) this.open(file, file.name);
     });
     document.addEventListener('paste', (event) => {
@@ -98,6 +100,7 @@ class Page {
     message.textContent = '';
     message.className = 'message';
     document.body.dataset.state = 'opening';
+    performance.mark('quorvane-open');
     try {
       const picture = await decodePicture(blob, name);
       const buffer = this.core.pictureBuffer(picture.width, picture.height);
@@ -112,6 +115,7 @@ class Page {
       message.className = 'message bad';
     } finally {
       document.body.dataset.state = 'ready';
+      performance.measure('quorvane-opened', 'quorvane-open');
     }
   }
 
@@ -172,6 +176,7 @@ async function start() {
     window.quorvane = page;
     main.setAttribute('aria-busy', 'false');
     document.body.dataset.state = 'ready';
+    performance.mark('quorvane-ready');
   } catch (error) {
     const message = $('open-message');
     message.textContent = `The page could not start: ${error.message}`;
