@@ -156,6 +156,60 @@ test('settings are remembered in the browser', async () => {
   }
 });
 
+test('the region follows the mouse and a finger, keeps the screen\'s shape and stays inside', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    await choosePicture(page, pictures.bmp);
+    const before = await regionOf(page);
+    // The bottom-right corner dragged in and up by mouse: the shape is kept.
+    const corner = await (await page.$('.handle.br')).boundingBox();
+    await page.mouse.move(corner.x + corner.width / 2, corner.y + corner.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(corner.x - 60, corner.y - 10, { steps: 5 });
+    await page.mouse.up();
+    const resized = await regionOf(page);
+    assert.ok(resized[2] < before[2], 'narrower');
+    assert.equal(resized[3], Math.floor((resized[2] * 64) / 96), 'of the screen\'s shape');
+    // The frame dragged far to the left by a finger: it stops at the edge.
+    const frame = await (await page.$('#selection')).boundingBox();
+    const session = await page.target().createCDPSession();
+    const touch = (type, x, y) => session.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+    const cx = frame.x + frame.width / 2;
+    const cy = frame.y + frame.height / 2;
+    await touch('touchStart', cx, cy);
+    for (let dx = 20; dx <= 400; dx += 20) await touch('touchMove', cx - dx, cy);
+    await touch('touchEnd');
+    const moved = await regionOf(page);
+    assert.equal(moved[0], 0, 'at the left edge');
+    assert.deepEqual([moved[2], moved[3]], [resized[2], resized[3]], 'same size');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a dropped or pasted picture opens as a chosen one does', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    const bytes = Array.from(fs.readFileSync(pictures.small));
+    for (const how of ['drop', 'paste']) {
+      await page.evaluate(() => { document.getElementById('open-message').textContent = ''; });
+      await page.evaluate((how, bytes) => {
+        const file = new File([new Uint8Array(bytes)], 'given.bmp', { type: 'image/bmp' });
+        const data = new DataTransfer();
+        data.items.add(file);
+        const event = how === 'drop'
+          ? new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, how, bytes);
+      await page.waitForFunction(() => document.getElementById('open-message').textContent !== '');
+      assert.match(await page.$eval('#open-message', (m) => m.textContent), /96 x 64 pixels/, how);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test.after(async () => {
   await browser.close();
   server.close();
