@@ -32,6 +32,9 @@ export async function decodePicture(blob, name) {
     canvas.height = height;
     const context = canvas.getContext('2d', { willReadFrequently: true });
     context.imageSmoothingQuality = 'high';
+    // A transparent picture shows over white, as it does on a page.
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, width, height);
     context.drawImage(bitmap, 0, 0, width, height);
     const data = context.getImageData(0, 0, width, height).data;
     return { fullWidth, fullHeight, width, height, data, canvas };
