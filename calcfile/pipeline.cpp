@@ -1,57 +1,127 @@
-// From picture pixels to the bytes of a program file.
+// From a picture region to levels and the bytes of a program file.
 #include "calcfile/pipeline.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "calcfile/dither.h"
+#include <memory>
+#include <vector>
 
 namespace calcfile {
 
-bool RegionInside(const RgbPixels& picture, const Region& region) {
-  return picture.data != nullptr && region.x >= 0 && region.y >= 0 && region.width > 0 &&
-         region.height > 0 && region.width <= picture.width - region.x &&
-         region.height <= picture.height - region.y;
+namespace {
+
+// The dithered grading reads the region in blocks of rows about this large.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+
+// Fills the capture rows whose source row is `row` (the stretch samples a
+// source row for one or more capture rows in a run). nextRow is the first
+// capture row not yet filled.
+void SampleCaptureRow(const std::uint8_t* rgb, int row, const int (&columns)[kCaptureWidth],
+                      int height, int& nextRow, RgbCapture& capture) {
+  for (; nextRow < kCaptureHeight && CaptureSourceRow(nextRow, height) == row; ++nextRow)
+    for (int x = 0; x < kCaptureWidth; ++x)
+      std::memcpy(capture[nextRow][x], rgb + 3 * static_cast<std::size_t>(columns[x]), 3);
+}
+
+// The bands alone: each sampled row read by itself.
+Status SampleCapture(PictureSource& source, const int (&columns)[kCaptureWidth],
+                     RgbCapture& capture) {
+  const int height = source.Height();
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(source.Width()));
+  int nextRow = 0;
+  while (nextRow < kCaptureHeight) {
+    const int row = CaptureSourceRow(nextRow, height);
+    if (Status read = source.ReadRows(row, 1, rgb.data()); !read) return read;
+    SampleCaptureRow(rgb.data(), row, columns, height, nextRow, capture);
+  }
+  return {};
+}
+
+// Every row, in blocks, into the light and, when asked, the capture.
+Status SampleEveryRow(PictureSource& source, const int (&columns)[kCaptureWidth],
+                      RgbCapture* capture, LightGrid& light) {
+  const int width = source.Width(), height = source.Height();
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+  const int blockRows = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / rowBytes));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(blockRows, height)) * rowBytes);
+  AreaAverage average(width, height);
+  int nextRow = 0;
+  for (int first = 0; first < height; first += blockRows) {
+    const int count = std::min(blockRows, height - first);
+    if (Status read = source.ReadRows(first, count, block.data()); !read) return read;
+    for (int i = 0; i < count; ++i) {
+      const std::uint8_t* rgb = block.data() + static_cast<std::size_t>(i) * rowBytes;
+      average.AddRow(first + i, rgb);
+      if (capture != nullptr) SampleCaptureRow(rgb, first + i, columns, height, nextRow, *capture);
+    }
+  }
+  average.Result(light);
+  return {};
+}
+
+Status Sample(PictureSource& source, bool forBands, bool forDithered, RegionSample& sample) {
+  sample.hasCapture = sample.hasLight = false;
+  const int width = source.Width(), height = source.Height();
+  if (width < 1 || height < 1) return Fail("the region is empty");
+  int columns[kCaptureWidth];
+  for (int x = 0; x < kCaptureWidth; ++x) columns[x] = CaptureSourceColumn(x, width);
+  const Status read =
+      forDithered
+          ? SampleEveryRow(source, columns, forBands ? &sample.capture : nullptr, sample.light)
+          : SampleCapture(source, columns, sample.capture);
+  if (!read) return read;
+  sample.hasCapture = forBands;
+  sample.hasLight = forDithered;
+  return {};
+}
+
+}  // namespace
+
+Status SampleRegion(PictureSource& source, Grading grading, RegionSample& sample) {
+  return Sample(source, grading == Grading::Bands, grading == Grading::Dithered, sample);
+}
+
+Status SampleRegionForEveryGrading(PictureSource& source, RegionSample& sample) {
+  return Sample(source, true, true, sample);
+}
+
+Status GradeLevels(const RegionSample& sample, const int thresholds[4], Grading grading,
+                   LevelGrid& levels) {
+  if (!sample.Serves(grading))
+    return Fail(grading == Grading::Dithered
+                    ? "the picture was not sampled for the dithered grading"
+                    : "the picture was not sampled for the bands");
+  return grading == Grading::Dithered ? GradeDithered(sample.light, thresholds, levels)
+                                      : ComputeLevels(sample.capture, thresholds, levels);
+}
+
+Status MakeProgram(const RegionSample& sample, const int thresholds[4],
+                   const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
+                   LevelGrid& levels, PlaneSet& planes) {
+  LevelGrid graded;
+  if (Status made = GradeLevels(sample, thresholds, settings.grading, graded); !made) return made;
+  if (Status filled = FillProgram(graded, seed, settings, tpl, planes); !filled) return filled;
+  std::memcpy(levels, graded, sizeof(LevelGrid));
+  return {};
+}
+
+Status MakeProgram(PictureSource& source, const int thresholds[4], const ProgramSettings& settings,
+                   std::uint32_t seed, ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
+  // Thresholds and seconds outside the limits make nothing, before any reading.
+  if (Status valid = CheckThresholds(thresholds); !valid) return valid;
+  if (settings.endByTime)
+    if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
+  const auto sample = std::make_unique<RegionSample>();
+  if (Status read = SampleRegion(source, settings.grading, *sample); !read) return read;
+  return MakeProgram(*sample, thresholds, settings, seed, tpl, levels, planes);
 }
 
 Status MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
                    const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
                    LevelGrid& levels, PlaneSet& planes) {
   if (!RegionInside(picture, region)) return Fail("the region does not lie inside the picture");
-  const std::uint8_t* origin = picture.data +
-                               static_cast<std::size_t>(region.y) * picture.strideBytes +
-                               3 * static_cast<std::size_t>(region.x);
-  // Thresholds and seconds outside the limits make nothing.
-  if (Status valid = CheckThresholds(thresholds); !valid) return valid;
-  if (settings.endByTime)
-    if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
-  if (settings.grading == Grading::Dithered) {
-    // The region's exact light, not the capture's samples.
-    LightGrid light;
-    AverageLight(origin, region.width, region.height, picture.strideBytes, light);
-    return MakeProgramFromLight(light, thresholds, settings, seed, tpl, levels, planes);
-  }
-  RgbCapture capture;
-  StretchToCapture(origin, region.width, region.height, picture.strideBytes, capture);
-  return MakeProgramFromCapture(capture, thresholds, settings, seed, tpl, levels, planes);
-}
-
-Status MakeProgramFromLight(const LightGrid& light, const int thresholds[4],
-                            const ProgramSettings& settings, std::uint32_t seed,
-                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
-  LevelGrid graded;
-  if (Status toned = GradeDithered(light, thresholds, graded); !toned) return toned;
-  if (Status filled = FillProgram(graded, seed, settings, tpl, planes); !filled) return filled;
-  std::memcpy(levels, graded, sizeof(LevelGrid));
-  return {};
-}
-
-Status MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
-                              const ProgramSettings& settings, std::uint32_t seed,
-                              ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes) {
-  if (settings.grading != Grading::Bands)
-    return Fail("the dithered grading needs the picture's region, not its capture");
-  if (Status graded = ComputeLevels(capture, thresholds, levels); !graded) return graded;
-  return FillProgram(levels, seed, settings, tpl, planes);
+  PixelsSource source(picture, region);
+  return MakeProgram(source, thresholds, settings, seed, tpl, levels, planes);
 }
 
 }  // namespace calcfile

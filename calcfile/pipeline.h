@@ -1,58 +1,74 @@
-// The one road from a picture to a program file, taken by the desktop tool's
-// save and by quorvane-convert alike: the same pixels, region, thresholds,
-// settings and seed give the same file bytes.
+// The one road from a picture to levels and a program file, taken by every
+// front end (the desktop tool's preview and save, quorvane-convert, the web
+// page): the same pixels, region, thresholds, settings and seed give the same
+// levels and file bytes. It goes in two steps, so that a preview can grade
+// again on every move of a bar without reading the picture again:
+//   SampleRegion  reads what the gradings keep of the region;
+//   GradeLevels   grades that sample to levels (the preview);
+//   MakeProgram   grades it as the settings say and fills the template (a file).
+// Which grading is which is decided here, never by a front end.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "calcfile/calcfile.h"
 #include "calcfile/dither.h"
+#include "calcfile/picture_source.h"
 
 namespace calcfile {
 
-// RGB pixels, 3 bytes a pixel with R first, rows strideBytes apart.
-struct RgbPixels {
-  const std::uint8_t* data = nullptr;
-  int width = 0;
-  int height = 0;
-  std::size_t strideBytes = 0;
+// What the gradings keep of a region: the region stretched to 192x128 for
+// the bands, and its exact light for the dithered grading. A sample holds
+// what it was taken for.
+struct RegionSample {
+  RgbCapture capture = {};
+  bool hasCapture = false;
+  LightGrid light = {};
+  bool hasLight = false;
+
+  bool Serves(Grading grading) const {
+    return grading == Grading::Dithered ? hasLight : hasCapture;
+  }
 };
 
-// The part of a picture to use, in picture pixels.
-struct Region {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+// Reads what grading needs of the source's region into sample: for the bands
+// only the 128 rows the capture samples, for the dithered grading every row.
+// On failure the reason is the source's, and the sample holds nothing.
+[[nodiscard]] Status SampleRegion(PictureSource& source, Grading grading, RegionSample& sample);
 
-// True when the region is not empty and lies inside the picture.
-bool RegionInside(const RgbPixels& picture, const Region& region);
+// The same for every grading at once, reading every row once: for a front end
+// that switches between the gradings without reading the picture again.
+[[nodiscard]] Status SampleRegionForEveryGrading(PictureSource& source, RegionSample& sample);
 
-// Grades the region to levels as settings.grading says (the bands of the
-// thresholds over the region stretched to 192x128, or the dithered grading of
-// the region's exact light with the tone the thresholds shape),
-// and patches the planes drawn from seed, the name, the ending and the
-// checksum into tpl, whose bytes are then the file. levels and planes receive
-// what was made. A region that does not lie inside the picture, or settings
-// outside the limits, make nothing: the reason says which, and tpl is left as
-// it was. The calculator is tpl's own: its layout and data form decide the
+// Grades the sample to levels: the bands of the thresholds over the capture,
+// or the dithered grading of the light with the tone the thresholds shape.
+// Thresholds outside 0..767, or a sample not taken for the grading, are
+// refused, and levels stay unchanged.
+[[nodiscard]] Status GradeLevels(const RegionSample& sample, const int thresholds[4],
+                                 Grading grading, LevelGrid& levels);
+
+// Grades the sample as settings.grading says, exactly as GradeLevels, and
+// patches the planes drawn from seed, the name, the ending and the checksum
+// into tpl, whose bytes are then the file. levels and planes receive what was
+// made. Settings outside the limits, or a sample not taken for the grading,
+// make nothing: the reason says which, and tpl, levels and planes are left as
+// they were. The calculator is tpl's own: its layout and data form decide the
 // bytes.
-Status MakeProgram(const RgbPixels& picture, const Region& region, const int thresholds[4],
-                   const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
-                   LevelGrid& levels, PlaneSet& planes);
+[[nodiscard]] Status MakeProgram(const RegionSample& sample, const int thresholds[4],
+                                 const ProgramSettings& settings, std::uint32_t seed,
+                                 ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
 
-// The second half of MakeProgram for the bands, for a region already
-// stretched to 192x128 (quorvane-convert samples plain BMP files straight into
-// the capture). Settings outside the limits, or asking for the dithered
-// grading, which needs the region itself, make nothing.
-Status MakeProgramFromCapture(const RgbCapture& capture, const int thresholds[4],
-                              const ProgramSettings& settings, std::uint32_t seed,
-                              ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
+// Both steps at once: samples the source's region for settings.grading, then
+// makes the program as above.
+[[nodiscard]] Status MakeProgram(PictureSource& source, const int thresholds[4],
+                                 const ProgramSettings& settings, std::uint32_t seed,
+                                 ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
 
-// The second half of MakeProgram for the dithered grading, for the region's
-// light already averaged (calcfile::AreaAverage). Settings outside the
-// limits make nothing.
-Status MakeProgramFromLight(const LightGrid& light, const int thresholds[4],
-                            const ProgramSettings& settings, std::uint32_t seed,
-                            ProgramTemplate& tpl, LevelGrid& levels, PlaneSet& planes);
+// Both steps for a region of pixels in memory. A region that does not lie
+// inside the picture makes nothing.
+[[nodiscard]] Status MakeProgram(const RgbPixels& picture, const Region& region,
+                                 const int thresholds[4], const ProgramSettings& settings,
+                                 std::uint32_t seed, ProgramTemplate& tpl, LevelGrid& levels,
+                                 PlaneSet& planes);
 
 }  // namespace calcfile

@@ -20,8 +20,9 @@ inline Error Fail(std::string reason) {
   return Error{std::move(reason)};
 }
 
+// Marked [[nodiscard]]: a result is used, or discarded visibly with a reason.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
@@ -57,7 +58,7 @@ class Result {
 
 // Success without a value, or the reason of the failure.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error) : failed_(true), error_(std::move(error)) {}

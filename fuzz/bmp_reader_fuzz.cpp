@@ -1,7 +1,7 @@
 // The small BMP reader against Qt's reader on any bytes: whatever the small
 // reader takes, Qt must decode to the same size, the same capture and the
-// same area-averaged light, of the whole picture and of a part. Bytes the small reader declines go
-// to Qt in the converter and need no comparison here.
+// same area-averaged light, of the whole picture and of a part. Bytes the
+// small reader declines go to Qt in the converter and need no comparison here.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "bmp_reader.h"
-#include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
+#include "calcfile/pipeline.h"
 #include "picture.h"
 
 namespace {
@@ -41,13 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool decoded = false;
   QImage image;
   for (const QRect& part : parts) {
-    calcfile::RgbCapture fast;
-    const bool sampled = picture::SampleBmpCapture(source, layout, part.x(), part.y(), part.width(),
-                                                   part.height(), fast);
-    calcfile::AreaAverage average(part.width(), part.height());
-    const bool averaged = picture::AverageBmpLight(source, layout, part.x(), part.y(), part.width(),
-                                                   part.height(), average);
-    if (!sampled && !averaged) continue;
+    picture::BmpRegionSource rows(source, layout,
+                                  {part.x(), part.y(), part.width(), part.height()});
+    const auto fast = std::make_unique<calcfile::RegionSample>();
+    if (!calcfile::SampleRegionForEveryGrading(rows, *fast)) continue;
     if (!decoded) {
       if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
         return 0;
@@ -59,19 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoded = true;
     }
     const QImage rgb = picture::FlattenToRgb888(image, part);
-    if (sampled) {
-      calcfile::RgbCapture qt;
-      calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                                 std::size_t(rgb.bytesPerLine()), qt);
-      if (std::memcmp(fast, qt, sizeof fast) != 0) __builtin_trap();
-    }
-    if (averaged) {
-      calcfile::LightGrid fastLight, qtLight;
-      average.Result(fastLight);
-      calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
-                             std::size_t(rgb.bytesPerLine()), qtLight);
-      if (std::memcmp(fastLight, qtLight, sizeof fastLight) != 0) __builtin_trap();
-    }
+    calcfile::PixelsSource qtRows(
+        {rgb.constBits(), rgb.width(), rgb.height(), std::size_t(rgb.bytesPerLine())},
+        {0, 0, rgb.width(), rgb.height()});
+    const auto qt = std::make_unique<calcfile::RegionSample>();
+    if (!calcfile::SampleRegionForEveryGrading(qtRows, *qt)) __builtin_trap();
+    if (std::memcmp(fast->capture, qt->capture, sizeof fast->capture) != 0 ||
+        std::memcmp(fast->light, qt->light, sizeof fast->light) != 0)
+      __builtin_trap();
   }
   return 0;
 }

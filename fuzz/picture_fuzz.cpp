@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The whole picture, as --entire takes it; a region is a crop of it first.
   convert::Options entire;
   entire.entire = true;
+  const auto sample = std::make_unique<calcfile::RegionSample>();
   calcfile::LevelGrid levels;
-  if (const calcfile::Status graded = convert::PictureLevels(entire, path, levels); !graded) {
-    if (graded.reason().empty()) __builtin_trap();  // a refusal always says why
+  if (const calcfile::Status read = convert::ReadPicture(entire, path, *sample); !read) {
+    if (read.reason().empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
+  if (!calcfile::GradeLevels(*sample, entire.thresholds, calcfile::Grading::Bands, levels))
+    __builtin_trap();
   // The dithered grading reads every pixel of the region, not only the
-  // sampled ones; a refusal there too says why.
+  // sampled rows; a refusal there too says why.
   convert::Options dithered = entire;
   dithered.settings.grading = calcfile::Grading::Dithered;
-  calcfile::LevelGrid ditheredLevels;
-  if (const calcfile::Status graded = convert::PictureLevels(dithered, path, ditheredLevels);
-      !graded && graded.reason().empty())
+  if (const calcfile::Status read = convert::ReadPicture(dithered, path, *sample);
+      !read && read.reason().empty())
     __builtin_trap();
   // Every calculator's layout takes the levels.
   for (const calcfile::Calculator* c : calcfile::kCalculators) {

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
+#include "calcfile/pipeline.h"
 #include "link/send.h"
 #include "vcl/vcl.h"
 
@@ -106,8 +106,15 @@ class TForm1 : public vcl::TForm {
   // Shows a message box with text and, for whoever started the tool from a
   // terminal, puts the reason on stderr (form1.cpp).
   void Refuse(const QString& text, const calcfile::Error& error);
-  void GrabImage();         // form1_preview.cpp
-  void ComputeLevels();     // form1_preview.cpp
+  void GrabImage();      // form1_preview.cpp
+  void ComputeLevels();  // form1_preview.cpp
+  // The four bars' positions, TBar1..TBar4, and the grading Dithered names
+  // (form1_preview.cpp): what the preview grades with and a save makes.
+  struct Thresholds {
+    int values[4];
+  };
+  Thresholds CurrentThresholds() const;
+  calcfile::Grading CurrentGrading() const;
   void DrawPreview();       // form1_preview.cpp
   void WriteProgramFile();  // form1_save.cpp
   // The program for target with the current settings, patched into its
@@ -122,13 +129,13 @@ class TForm1 : public vcl::TForm {
   // defaults.
   std::int32_t FixedWidth = 0;  // outer size the window is held to (410 x 565)
   std::int32_t FixedHeight = 0;
-  calcfile::RgbCapture RgbPixels = {};  // [y][x][R,G,B] of the displayed 192x128 picture
-  bool Captured = false;                // RgbPixels holds a capture
-  bool ImageLoaded = false;             // a picture was opened and converted; Save needs it
-  calcfile::PlaneSet Planes = {};       // four 96x64 bit planes, 12 bytes a row
-  calcfile::LevelGrid Levels = {};      // [y][x] grey level 0 (white) .. 4 (black)
-  // The captured region's exact light, for the dithered grading.
-  calcfile::LightGrid SourceLight = {};
+  // What the gradings keep of the shown region, sampled for both at the Open.
+  calcfile::RegionSample Sample;
+  calcfile::RgbCapture& RgbPixels = Sample.capture;  // [y][x][R,G,B] of the displayed picture
+  bool Captured = false;                             // Sample holds the shown region
+  bool ImageLoaded = false;         // a picture was opened and converted; Save needs it
+  calcfile::PlaneSet Planes = {};   // four 96x64 bit planes, 12 bytes a row
+  calcfile::LevelGrid Levels = {};  // [y][x] grey level 0 (white) .. 4 (black)
   bool Dithered = false;  // the dithered grading instead of the bands; remembered per user
   std::uint8_t GreyPalette[calcfile::kLevelCount] = {};  // preview grey of each level
   // Each calculator's template, in the order of calcfile::kCalculators, patched

@@ -1,18 +1,15 @@
-// The image side of the main window: the chosen region stretched to 192x128
-// and read back, its reduction to 96x64 grey levels with the four threshold
-// bars (or, dithered, its exact light with the tone the bars shape), the grey
-// preview, and the 200 ms timer that follows the bars.
+// The image side of the main window: the chosen region shown stretched and
+// sampled for both gradings, its grading to 96x64 grey levels with the four
+// threshold bars, the grey preview, and the 200 ms timer that follows the bars.
 #include <QImage>
 
+#include "forms/designs.h"
 #include "main/form1.h"
 
 using vcl::TObject;
 
 namespace {
 
-// Top-left client pixel of the preview; each level cell is a 2x2 square.
-constexpr int kPreviewLeft = 205;
-constexpr int kPreviewTop = 5;
 // The one-shot wait after the last threshold change.
 constexpr int kRegradeDelayMs = 200;
 
@@ -26,24 +23,29 @@ void TForm1::GrabImage() {
   Image->Picture()->SetBitmap(SourceBitmap);
   Image->Repaint();
   const QImage rgb = SourceBitmap->Image().convertToFormat(QImage::Format_RGB888);
-  calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                             static_cast<std::size_t>(rgb.bytesPerLine()), RgbPixels);
-  // The dithered grading works from the region's exact light, taken now, so
-  // that the bars and a later save need no more than this.
-  calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
-                         static_cast<std::size_t>(rgb.bytesPerLine()), SourceLight);
-  Captured = true;
+  calcfile::PixelsSource region(
+      {rgb.constBits(), rgb.width(), rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine())},
+      {0, 0, rgb.width(), rgb.height()});
+  // Sampled for both gradings now, so that the bars, Dithered and a later
+  // save need no more than this. Only an empty picture has nothing to sample.
+  Captured = bool(calcfile::SampleRegionForEveryGrading(region, Sample));
   SetCursor(vcl::crDefault);
 }
 
 void TForm1::ComputeLevels() {
   if (!Captured) return;
-  const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
-                             TBar4->Position()};
-  if (Dithered)
-    calcfile::GradeDithered(SourceLight, thresholds, Levels);
-  else
-    calcfile::ComputeLevels(RgbPixels, thresholds, Levels);
+  const Thresholds bars = CurrentThresholds();
+  // The bars keep within the limits and the sample serves both gradings, so
+  // nothing is refused; were it ever, the preview keeps the levels it shows.
+  static_cast<void>(calcfile::GradeLevels(Sample, bars.values, CurrentGrading(), Levels));
+}
+
+TForm1::Thresholds TForm1::CurrentThresholds() const {
+  return {{TBar1->Position(), TBar2->Position(), TBar3->Position(), TBar4->Position()}};
+}
+
+calcfile::Grading TForm1::CurrentGrading() const {
+  return Dithered ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
 }
 
 void TForm1::DrawPreview() {
@@ -61,7 +63,7 @@ void TForm1::DrawPreview() {
   }
   vcl::TBitmap cells;
   cells.SetImage(preview);
-  Canvas()->Draw(kPreviewLeft, kPreviewTop, &cells);
+  Canvas()->Draw(forms::kPreviewLeft, forms::kPreviewTop, &cells);
 }
 
 void TForm1::FormPaint(TObject* /*Sender*/) {

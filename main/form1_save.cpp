@@ -70,24 +70,13 @@ const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculat
   settings.endByTime = EndByTime;
   settings.seconds = Seconds;
   settings.keyEnter = KeyEnter;
-  // The bands grade the capture, the region as shown, already 192x128, with
-  // the bars as they stand; quorvane-convert takes the same road from its
-  // pictures.
-  const calcfile::RgbPixels shown{&RgbPixels[0][0][0], calcfile::kCaptureWidth,
-                                  calcfile::kCaptureHeight, 3 * calcfile::kCaptureWidth};
-  const int thresholds[4] = {TBar1->Position(), TBar2->Position(), TBar3->Position(),
-                             TBar4->Position()};
+  settings.grading = CurrentGrading();
+  // The levels the preview shows, graded from the same sample with the bars
+  // as they stand. The bars and the Time bar keep within the limits the core
+  // checks; were they ever beyond, the core's reason is the message.
   calcfile::LevelGrid levels;
-  settings.grading = Dithered ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
-  // The bars and the Time bar keep within the limits the core checks; were
-  // they ever beyond, the core's reason is the message. The dithered grading
-  // takes the region's light, averaged at the capture.
-  const calcfile::Status made =
-      Dithered
-          ? calcfile::MakeProgramFromLight(SourceLight, thresholds, settings, seed, *tpl, levels,
-                                           Planes)
-          : calcfile::MakeProgram(shown, {0, 0, calcfile::kCaptureWidth, calcfile::kCaptureHeight},
-                                  thresholds, settings, seed, *tpl, levels, Planes);
+  const calcfile::Status made = calcfile::MakeProgram(Sample, CurrentThresholds().values, settings,
+                                                      seed, *tpl, levels, Planes);
   if (!made) {
     Refuse(QString::fromStdString(made.reason()), made.error());
     return nullptr;

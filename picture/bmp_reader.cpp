@@ -1,6 +1,6 @@
 // The small BMP reader: a header check that accepts only layouts decoded here
-// exactly as Qt's reader decodes them, and a sampler that reads just the
-// stored bytes of the rows and columns the capture takes.
+// exactly as Qt's reader decodes them, and a picture source that reads just
+// the stored bytes of the rows asked for, and of them the region's columns.
 #include "bmp_reader.h"
 
 #include <unistd.h>
@@ -125,90 +125,51 @@ bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout) {
   return true;
 }
 
-bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
-                      calcfile::RgbCapture& out) {
-  // The stored bytes that hold the region's columns, and each sampled
-  // column's place in them.
-  std::size_t first = 0, end = 0;
-  if (!RegionRowBytes(layout, x, y, w, h, first, end)) return false;
-  const int bits = layout.bitCount;
-  int columns[calcfile::kCaptureWidth];
-  for (int cx = 0; cx < calcfile::kCaptureWidth; ++cx)
-    columns[cx] = x + calcfile::CaptureSourceColumn(cx, w);
-
-  std::vector<std::uint8_t> row(end - first);
-  int loadedRow = -1;
-  for (int cy = 0; cy < calcfile::kCaptureHeight; ++cy) {
-    const int sourceRow = y + calcfile::CaptureSourceRow(cy, h);
-    if (sourceRow != loadedRow) {
-      const int storedRow = layout.topDown ? sourceRow : layout.height - 1 - sourceRow;
-      const std::uint64_t offset =
-          layout.pixelOffset + std::uint64_t(storedRow) * layout.stride + first;
-      if (!source.ReadAt(offset, row.data(), row.size())) return false;
-      loadedRow = sourceRow;
-    }
-    for (int cx = 0; cx < calcfile::kCaptureWidth; ++cx) {
-      const std::size_t bit = std::size_t(columns[cx]) * bits - first * 8;
-      const std::uint8_t* p = row.data() + bit / 8;
-      std::uint8_t* px = out[cy][cx];
-      if (bits >= 24) {
-        px[0] = p[2];
-        px[1] = p[1];
-        px[2] = p[0];
-        continue;
-      }
-      // A palette index, high bits first within a byte.
-      const int index = (*p >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-      if (index >= layout.colorCount) return false;
-      px[0] = layout.palette[index][0];
-      px[1] = layout.palette[index][1];
-      px[2] = layout.palette[index][2];
-    }
+calcfile::Status BmpRegionSource::ReadRows(int first, int count, std::uint8_t* rgb) {
+  std::size_t begin = 0, end = 0;
+  if (!RegionRowBytes(layout_, region_.x, region_.y, region_.width, region_.height, begin, end))
+    return calcfile::Fail("the region does not lie inside the picture");
+  if (first < 0 || count < 1 || count > region_.height - first)
+    return calcfile::Fail("the rows asked for lie outside the region");
+  // Region rows first .. first + count - 1 are stored one after another,
+  // top down or bottom up; one read takes them all.
+  const int top = region_.y + first, bottom = top + count - 1;
+  const int firstStored = layout_.topDown ? top : layout_.height - 1 - bottom;
+  const std::size_t length = end - begin;
+  stored_.resize(std::size_t(count - 1) * layout_.stride + length);
+  const std::uint64_t offset =
+      layout_.pixelOffset + std::uint64_t(firstStored) * layout_.stride + begin;
+  if (!source_.ReadAt(offset, stored_.data(), stored_.size()))
+    return calcfile::Fail("the picture's pixels cannot be read");
+  const std::size_t rowBytes = 3 * std::size_t(region_.width);
+  for (int i = 0; i < count; ++i) {
+    const int storedIndex = layout_.topDown ? i : count - 1 - i;
+    if (!DecodeRow(stored_.data() + std::size_t(storedIndex) * layout_.stride,
+                   rgb + std::size_t(i) * rowBytes))
+      return calcfile::Fail("a pixel names a colour beyond the palette");
   }
-  return true;
+  return {};
 }
 
-bool AverageBmpLight(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
-                     calcfile::AreaAverage& average) {
-  std::size_t first = 0, end = 0;
-  if (!RegionRowBytes(layout, x, y, w, h, first, end)) return false;
-  const int bits = layout.bitCount;
-  const std::size_t length = end - first;
-  // Stored rows lie layout.stride apart; a block of them is read at once,
-  // in the order they are stored. The sums do not depend on the order.
-  constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
-  const int blockRows = int(std::max<std::size_t>(1, kBlockBytes / layout.stride));
-  std::vector<std::uint8_t> block(std::size_t(blockRows) * layout.stride);
-  std::vector<std::uint8_t> rgb(3 * std::size_t(w));
-  for (int start = 0; start < h; start += blockRows) {
-    const int count = std::min(blockRows, h - start);
-    // The stored rows of region rows start .. start + count - 1.
-    const int firstStored = layout.topDown ? y + start : layout.height - y - start - count;
-    const std::uint64_t offset =
-        layout.pixelOffset + std::uint64_t(firstStored) * layout.stride + first;
-    if (!source.ReadAt(offset, block.data(), std::size_t(count - 1) * layout.stride + length))
-      return false;
-    for (int i = 0; i < count; ++i) {
-      const int row = layout.topDown ? start + i : start + count - 1 - i;
-      const std::uint8_t* stored = block.data() + std::size_t(i) * layout.stride;
-      for (int cx = 0; cx < w; ++cx) {
-        std::uint8_t* px = &rgb[3 * std::size_t(cx)];
-        if (bits >= 24) {
-          const std::uint8_t* p = stored + std::size_t(cx) * (bits / 8);
-          px[0] = p[2];
-          px[1] = p[1];
-          px[2] = p[0];
-          continue;
-        }
-        const std::size_t bit = std::size_t(x + cx) * bits - first * 8;
-        const int index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-        if (index >= layout.colorCount) return false;
-        px[0] = layout.palette[index][0];
-        px[1] = layout.palette[index][1];
-        px[2] = layout.palette[index][2];
-      }
-      average.AddRow(row, rgb.data());
+bool BmpRegionSource::DecodeRow(const std::uint8_t* stored, std::uint8_t* rgb) const {
+  const int bits = layout_.bitCount;
+  if (bits >= 24) {
+    const std::size_t pixelBytes = std::size_t(bits / 8);
+    for (int x = 0; x < region_.width; ++x, stored += pixelBytes, rgb += 3) {
+      rgb[0] = stored[2];
+      rgb[1] = stored[1];
+      rgb[2] = stored[0];
     }
+    return true;
+  }
+  // Palette indexes, high bits first within a byte; stored begins at the
+  // byte that holds the region's first column.
+  const std::size_t skip = std::size_t(region_.x) * bits % 8;
+  for (int x = 0; x < region_.width; ++x, rgb += 3) {
+    const std::size_t bit = skip + std::size_t(x) * bits;
+    const int index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+    if (index >= layout_.colorCount) return false;
+    std::memcpy(rgb, layout_.palette[index], 3);
   }
   return true;
 }

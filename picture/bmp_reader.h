@@ -1,14 +1,14 @@
-// A small reader for plain uncompressed BMP files that reads only the rows and
-// columns the 192x128 capture samples. Standard C++ only, no Qt. It covers the
+// A small reader for plain uncompressed BMP files that reads only the rows a
+// grading asks for. Standard C++ only, no Qt. It covers the
 // common layouts exactly as Qt's image reader decodes them and declines
 // everything else, which then goes to the full reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
+#include "calcfile/picture_source.h"
 
 namespace picture {
 
@@ -63,18 +63,28 @@ struct BmpLayout {
 // inside the file. Anything else returns false and is for the full reader.
 bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout);
 
-// Fills the capture of the region x, y, w, h (inside the picture) from the
-// rows and columns it samples. Returns false when the bytes cannot be read or
-// a sampled pixel names a colour beyond the palette; the picture is then for
-// the full reader.
-bool SampleBmpCapture(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
-                      calcfile::RgbCapture& out);
+// The rows of a region of a file the reader covers, read as they are asked
+// for: a run of rows is one read of the stored bytes that hold the region's
+// columns, whatever order the file stores its rows in. A region outside the
+// picture, bytes that cannot be read, or a pixel that names a colour beyond
+// the palette fail; the picture is then for the full reader.
+class BmpRegionSource final : public calcfile::PictureSource {
+ public:
+  // source and layout must outlive this.
+  BmpRegionSource(const ByteSource& source, const BmpLayout& layout, const calcfile::Region& region)
+      : source_(source), layout_(layout), region_(region) {}
+  int Width() const override { return region_.width; }
+  int Height() const override { return region_.height; }
+  calcfile::Status ReadRows(int first, int count, std::uint8_t* rgb) override;
 
-// Feeds every row of the region x, y, w, h (inside the picture) to average,
-// as RGB, row 0 the region's top. Returns false when the bytes cannot be read
-// or a pixel names a colour beyond the palette; the picture is then for the
-// full reader.
-bool AverageBmpLight(const ByteSource& source, const BmpLayout& layout, int x, int y, int w, int h,
-                     calcfile::AreaAverage& average);
+ private:
+  // One stored row's pixels of the region as RGB; false for a colour beyond the palette.
+  bool DecodeRow(const std::uint8_t* stored, std::uint8_t* rgb) const;
+
+  const ByteSource& source_;
+  const BmpLayout& layout_;
+  calcfile::Region region_;
+  std::vector<std::uint8_t> stored_;  // the stored bytes of the rows read last
+};
 
 }  // namespace picture

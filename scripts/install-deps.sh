@@ -15,12 +15,15 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   xvfb openbox x11-utils xdotool
+  emscripten nodejs chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's npm comes apart from nodejs; other builds of nodejs carry their own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   as_root=()
@@ -35,4 +38,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" apt-get update
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The web page's tests drive Chromium with puppeteer-core, pinned in
+# web/package-lock.json: npm ci installs exactly that, and again whenever
+# the lock file is newer than the installed packages.
+web="$(dirname "$0")/../web"
+if [ ! "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ]; then
+  (cd "$web" && npm ci --no-audit --no-fund)
 fi

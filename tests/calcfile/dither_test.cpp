@@ -272,24 +272,28 @@ TEST(MakeProgram, DitheredGradesTheRegionsLight) {
     }
   EXPECT_GT(greenSide, 4 * blueSide);
 
-  // The light from the same pixels gives the same bytes.
-  LevelGrid fromLight;
-  ASSERT_TRUE(
-      MakeProgramFromLight(light, kDefaultThresholds, settings, 5, again, fromLight, planes));
+  // A sample taken for both gradings, as the desktop keeps it, gives the
+  // same bytes.
+  PixelsSource source(picture.View(), region);
+  RegionSample sample;
+  ASSERT_TRUE(SampleRegionForEveryGrading(source, sample));
+  LevelGrid fromSample;
+  ASSERT_TRUE(MakeProgram(sample, kDefaultThresholds, settings, 5, again, fromSample, planes));
   EXPECT_EQ(std::memcmp(tpl.bytes, again.bytes, kTi83.fileSize), 0);
 }
 
-TEST(MakeProgram, TheCaptureAloneCannotBeDithered) {
-  RgbCapture capture;
-  std::memset(capture, 100, sizeof capture);
+TEST(MakeProgram, ASampleForTheBandsCannotBeDithered) {
+  const Picture picture(96, 64, Photo);
+  PixelsSource source(picture.View(), {0, 0, 96, 64});
+  RegionSample sample;
+  ASSERT_TRUE(SampleRegion(source, Grading::Bands, sample));
   ProgramSettings settings;
   settings.grading = Grading::Dithered;
   const ProgramTemplate before = testing::MakeTemplate(kTi83);
   ProgramTemplate tpl = before;
   LevelGrid levels;
   PlaneSet planes;
-  EXPECT_FALSE(
-      MakeProgramFromCapture(capture, kDefaultThresholds, settings, 1, tpl, levels, planes));
+  EXPECT_FALSE(MakeProgram(sample, kDefaultThresholds, settings, 1, tpl, levels, planes));
   EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kTi83.fileSize), 0);
 }
 

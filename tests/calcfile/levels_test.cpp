@@ -134,7 +134,7 @@ TEST_P(LevelThresholds, MapBrightnessToLevel) {
   const LevelCase& c = GetParam();
   auto capture = UniformCapture(c.sum);
   LevelGrid levels;
-  ComputeLevels(capture->rgb, c.thresholds, levels);
+  ASSERT_TRUE(ComputeLevels(capture->rgb, c.thresholds, levels));
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
       ASSERT_EQ(levels[y][x], c.level) << c.what << " at x=" << x << " y=" << y;
@@ -172,7 +172,7 @@ TEST(ComputeLevels, EachCellReadsItsOwnBlock) {
   rgb[127][191][0] = rgb[127][191][1] = rgb[127][191][2] = 0;  // cell (95, 63)
   rgb[21][40][0] = rgb[21][40][1] = rgb[21][40][2] = 0;        // cell (20, 10)
   LevelGrid levels;
-  ComputeLevels(rgb, kDefaultThresholds, levels);
+  ASSERT_TRUE(ComputeLevels(rgb, kDefaultThresholds, levels));
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) {
       const bool dark = (x == 0 && y == 0) || (x == 95 && y == 63) || (x == 20 && y == 10);

@@ -198,7 +198,7 @@ TEST(FillProgram, PatchesEveryRegionAndTheChecksum) {
   settings.endByTime = true;
   settings.seconds = 10;
   PlaneSet planes;
-  FillProgram(levels, 12345, settings, tpl, planes);
+  ASSERT_TRUE(FillProgram(levels, 12345, settings, tpl, planes));
 
   EXPECT_EQ(Text(tpl, kTi83.pictureOffset(), 4 * kTi83.planeLength()),
             std::string(4 * kTi83.planeLength(), 'F'));
@@ -223,9 +223,9 @@ TEST(FillProgram, SameSeedSameFileDifferentSeedDifferentPicture) {
   key.keyEnter = false;
   ProgramTemplate a = MakeTemplate(kTi83), b = MakeTemplate(kTi83), c = MakeTemplate(kTi83);
   PlaneSet planes;
-  FillProgram(levels, 1700000000, key, a, planes);
-  FillProgram(levels, 1700000000, key, b, planes);
-  FillProgram(levels, 1700000001, key, c, planes);
+  ASSERT_TRUE(FillProgram(levels, 1700000000, key, a, planes));
+  ASSERT_TRUE(FillProgram(levels, 1700000000, key, b, planes));
+  ASSERT_TRUE(FillProgram(levels, 1700000001, key, c, planes));
   EXPECT_EQ(std::memcmp(a.bytes, b.bytes, kTi83.fileSize), 0);
   EXPECT_NE(std::memcmp(a.bytes + kTi83.pictureOffset(), c.bytes + kTi83.pictureOffset(), 6144), 0);
   EXPECT_EQ(Text(a, kTi83.endingFlagOffset, 1), "0");

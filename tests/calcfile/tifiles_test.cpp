@@ -45,7 +45,7 @@ TEST_P(SavedFile, IsAValidTi83Program) {
   settings.seconds = 60;
   settings.keyEnter = GetParam().keyEnter;
   PlaneSet planes;
-  FillProgram(levels, 1700000000, settings, tpl, planes);
+  ASSERT_TRUE(FillProgram(levels, 1700000000, settings, tpl, planes));
 
   testing::ScratchDir dir;
   const std::string path = dir.file(std::string(GetParam().name) + ".83p");

@@ -313,6 +313,7 @@ class StartupTest : public QObject {
       for (int y = 0; y < calcfile::kCaptureHeight; ++y)
         for (int x = 0; x < calcfile::kCaptureWidth; ++x)
           std::memset(Form1->RgbPixels[y][x], greys[x / 2 % 8], 3);
+      Form1->Sample.hasCapture = true;
       Form1->Captured = true;
       Form1->ImageLoaded = true;
       Form1->SeedClock = [] { return std::time_t(42); };

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <random>
 
-#include "calcfile/calcfile.h"
+#include "calcfile/pipeline.h"
 #include "picture.h"
 #include "tests/corpus_dir.h"
 
@@ -23,12 +23,13 @@ namespace {
 
 const QString kSuite = corpus::Dir();
 
+// What the gradings keep of a region: its capture and its light.
 struct Capture {
-  calcfile::RgbCapture rgb;
+  calcfile::RegionSample sample;
 };
 
-// The capture of a region as the Qt decoder and the stretch give it; false
-// when Qt refuses the file.
+// The sample of a region as the Qt decoder gives it; false when Qt refuses
+// the file.
 bool QtCapture(const QString& path, const QRect& region, QSize& size, Capture& out) {
   QImage decoded;
   QString error;
@@ -37,9 +38,10 @@ bool QtCapture(const QString& path, const QRect& region, QSize& size, Capture& o
   const QRect part = region.isNull() ? decoded.rect() : region;
   if (!decoded.rect().contains(part)) return false;
   const QImage rgb = picture::FlattenToRgb888(decoded, part);
-  calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                             std::size_t(rgb.bytesPerLine()), out.rgb);
-  return true;
+  calcfile::PixelsSource rows(
+      {rgb.constBits(), rgb.width(), rgb.height(), std::size_t(rgb.bytesPerLine())},
+      {0, 0, rgb.width(), rgb.height()});
+  return bool(calcfile::SampleRegionForEveryGrading(rows, out.sample));
 }
 
 // What the small reader makes of the file at path, read from the file itself.
@@ -53,9 +55,9 @@ Fast FastCapture(const QString& path, const QRect& region, QSize& size, Capture&
   if (picture::ReadBmpLayout(source, layout)) {
     size = QSize(layout.width, layout.height);
     const QRect part = region.isNull() ? QRect(0, 0, layout.width, layout.height) : region;
-    if (picture::SampleBmpCapture(source, layout, part.x(), part.y(), part.width(), part.height(),
-                                  out.rgb))
-      result = Fast::Sampled;
+    picture::BmpRegionSource rows(source, layout,
+                                  {part.x(), part.y(), part.width(), part.height()});
+    if (calcfile::SampleRegionForEveryGrading(rows, out.sample)) result = Fast::Sampled;
   }
   ::close(fd);
   return result;
@@ -85,9 +87,13 @@ bool ExpectSameAsQt(const QString& path) {
     EXPECT_TRUE(QtCapture(path, region, qtSize, qt))
         << path.toStdString() << ": Qt refuses what the small reader takes";
     EXPECT_EQ(qtSize, fastSize) << path.toStdString();
-    EXPECT_EQ(std::memcmp(fast.rgb, qt.rgb, sizeof fast.rgb), 0)
-        << path.toStdString() << ", region " << region.x() << "," << region.y() << ","
-        << region.width() << "," << region.height();
+    const std::string where = path.toStdString() + ", region " + std::to_string(region.x()) + "," +
+                              std::to_string(region.y()) + "," + std::to_string(region.width()) +
+                              "," + std::to_string(region.height());
+    EXPECT_EQ(std::memcmp(fast.sample.capture, qt.sample.capture, sizeof(calcfile::RgbCapture)), 0)
+        << where;
+    EXPECT_EQ(std::memcmp(fast.sample.light, qt.sample.light, sizeof(calcfile::LightGrid)), 0)
+        << where;
     taken = true;
   }
   return taken;
@@ -221,9 +227,11 @@ TEST(BmpReader, DamagedCopiesAreDeclinedOrSameAsQt) {
     QSize size;
     Capture capture;
     const bool fromFile = FastCapture(path, QRect(), size, capture) == Fast::Sampled;
-    const bool fromMemory =
-        picture::ReadBmpLayout(memory, layout) &&
-        picture::SampleBmpCapture(memory, layout, 0, 0, layout.width, layout.height, capture.rgb);
+    bool fromMemory = picture::ReadBmpLayout(memory, layout);
+    if (fromMemory) {
+      picture::BmpRegionSource rows(memory, layout, {0, 0, layout.width, layout.height});
+      fromMemory = bool(calcfile::SampleRegionForEveryGrading(rows, capture.sample));
+    }
     EXPECT_EQ(fromFile, fromMemory) << d.what;
   }
 }

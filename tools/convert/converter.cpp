@@ -38,12 +38,12 @@ void Report(const std::string& file, const std::string& message) {
 
 // A picture open for sampling: read by the small BMP reader while it can,
 // else decoded by Qt.
-class Picture {
+class PictureFile {
  public:
-  Picture() = default;
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  ~Picture() {
+  PictureFile() = default;
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+  ~PictureFile() {
     if (fd_ >= 0) ::close(fd_);
     if (qt_ != nullptr) decoder_->release(qt_);
   }
@@ -57,8 +57,8 @@ class Picture {
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
       return calcfile::Fail("Cannot open file " + path + ": not a regular file");
     if (info.st_size > picture::kMaxFileBytes) return calcfile::Fail(picture::kTooLargeFile);
-    source_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
-    if (picture::ReadBmpLayout(*source_, layout_)) {
+    file_ = std::make_unique<picture::FileSource>(fd_, std::uint64_t(info.st_size));
+    if (picture::ReadBmpLayout(*file_, layout_)) {
       width_ = layout_.width;
       height_ = layout_.height;
       return {};
@@ -69,28 +69,17 @@ class Picture {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  calcfile::Status Capture(const Region& r, calcfile::RgbCapture& out) {
-    if (qt_ == nullptr &&
-        picture::SampleBmpCapture(*source_, layout_, r.x, r.y, r.width, r.height, out))
-      return {};
-    if (qt_ == nullptr)
-      if (calcfile::Status opened = OpenWithQt(); !opened) return opened;
-    decoder_->capture(qt_, r.x, r.y, r.width, r.height, out);
-    return {};
-  }
-
-  // The region's exact light, for the dithered grading.
-  calcfile::Status Light(const Region& r, calcfile::LightGrid& out) {
+  // Samples the region (inside the picture) for the grading: from the file
+  // by the small reader, or, when it declines, from Qt's decoding.
+  calcfile::Status Sample(const calcfile::Region& region, calcfile::Grading grading,
+                          calcfile::RegionSample& sample) {
     if (qt_ == nullptr) {
-      calcfile::AreaAverage average(r.width, r.height);
-      if (picture::AverageBmpLight(*source_, layout_, r.x, r.y, r.width, r.height, average)) {
-        average.Result(out);
-        return {};
-      }
+      picture::BmpRegionSource rows(*file_, layout_, region);
+      if (calcfile::SampleRegion(rows, grading, sample)) return {};
       if (calcfile::Status opened = OpenWithQt(); !opened) return opened;
     }
-    decoder_->light(qt_, r.x, r.y, r.width, r.height, out);
-    return {};
+    calcfile::PixelsSource rows(decoder_->region(qt_, region), {0, 0, region.width, region.height});
+    return calcfile::SampleRegion(rows, grading, sample);
   }
 
  private:
@@ -107,70 +96,40 @@ class Picture {
   }
 
   int fd_ = -1;
-  std::unique_ptr<picture::FileSource> source_;
+  std::unique_ptr<picture::FileSource> file_;
   picture::BmpLayout layout_;
   const QtDecoder* decoder_ = nullptr;
   QtPicture* qt_ = nullptr;
   int width_ = 0, height_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
-// Opens the picture at path, applies the tool's size limits and finds the
-// region of options (or the entire picture).
-calcfile::Status OpenRegion(const Options& options, const std::string& path, Picture& picture,
-                            Region& region) {
-  if (calcfile::Status opened = picture.Open(path); !opened) return opened;
+// Applies the tool's size limits to the open picture and finds the region of
+// options (or the entire picture).
+calcfile::Result<calcfile::Region> RegionOf(const Options& options, const PictureFile& picture) {
   const int w = picture.Width(), h = picture.Height();
   std::string refused;
   for (const char* refusal : picture::DimensionRefusals(w, h))
     refused += (refused.empty() ? "" : "\n") + std::string(refusal);
   if (!refused.empty()) return calcfile::Fail(refused);
-
-  region = options.region;
-  if (options.entire) {
-    region = {0, 0, w, h};
-  } else if (std::int64_t(region.x) + region.width > w ||
-             std::int64_t(region.y) + region.height > h) {
-    return calcfile::Fail("the region " + std::to_string(region.x) + "," +
-                          std::to_string(region.y) + "," + std::to_string(region.width) + "," +
-                          std::to_string(region.height) + " does not lie inside the picture (" +
-                          std::to_string(w) + "x" + std::to_string(h) + ")");
-  }
-  return {};
+  if (options.entire) return calcfile::Region{0, 0, w, h};
+  const calcfile::Region& r = options.region;
+  if (std::int64_t(r.x) + r.width > w || std::int64_t(r.y) + r.height > h)
+    return calcfile::Fail("the region " + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                          std::to_string(r.width) + "," + std::to_string(r.height) +
+                          " does not lie inside the picture (" + std::to_string(w) + "x" +
+                          std::to_string(h) + ")");
+  return r;
 }
 
 }  // namespace
 
-calcfile::Status PictureCapture(const Options& options, const std::string& path,
-                                calcfile::RgbCapture& capture) {
-  Picture picture;
-  Region region;
-  if (calcfile::Status opened = OpenRegion(options, path, picture, region); !opened) return opened;
-  return picture.Capture(region, capture);
-}
-
-calcfile::Status PictureLight(const Options& options, const std::string& path,
-                              calcfile::LightGrid& light) {
-  Picture picture;
-  Region region;
-  if (calcfile::Status opened = OpenRegion(options, path, picture, region); !opened) return opened;
-  return picture.Light(region, light);
-}
-
-calcfile::Status PictureLevels(const Options& options, const std::string& path,
-                               calcfile::LevelGrid& levels) {
-  if (options.settings.grading == calcfile::Grading::Dithered) {
-    calcfile::LightGrid light;
-    if (calcfile::Status read = PictureLight(options, path, light); !read) return read;
-    return calcfile::GradeDithered(light, options.thresholds, levels);
-  }
-  calcfile::RgbCapture capture;
-  if (calcfile::Status captured = PictureCapture(options, path, capture); !captured)
-    return captured;
-  return calcfile::ComputeLevels(capture, options.thresholds, levels);
+calcfile::Status ReadPicture(const Options& options, const std::string& path,
+                             calcfile::RegionSample& sample) {
+  PictureFile picture;
+  if (calcfile::Status opened = picture.Open(path); !opened) return opened;
+  const calcfile::Result<calcfile::Region> region = RegionOf(options, picture);
+  if (!region) return region.error();
+  return picture.Sample(*region, options.settings.grading, sample);
 }
 
 namespace {
@@ -206,14 +165,10 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 // reporting a failure.
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
-  // The bands need only the 192x128 capture; the dithered grading the
-  // region's exact light.
-  const bool dithered = options.settings.grading == calcfile::Grading::Dithered;
-  calcfile::RgbCapture capture;
-  calcfile::LightGrid light;
-  if (const calcfile::Status read = dithered ? PictureLight(options, picturePath, light)
-                                             : PictureCapture(options, picturePath, capture);
-      !read) {
+  // Only what the grading needs is read: for the bands, the rows the
+  // capture samples.
+  const auto sample = std::make_unique<calcfile::RegionSample>();
+  if (const calcfile::Status read = ReadPicture(options, picturePath, *sample); !read) {
     Report(picturePath, read.reason());
     return false;
   }
@@ -226,12 +181,9 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
       options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
   // The options were checked on parsing, so nothing is refused here but
   // settings beyond the limits.
-  const calcfile::Status made =
-      dithered ? calcfile::MakeProgramFromLight(light, options.thresholds, options.settings, seed,
-                                                tpl, levels, planes)
-               : calcfile::MakeProgramFromCapture(capture, options.thresholds, options.settings,
-                                                  seed, tpl, levels, planes);
-  if (!made) {
+  if (const calcfile::Status made = calcfile::MakeProgram(
+          *sample, options.thresholds, options.settings, seed, tpl, levels, planes);
+      !made) {
     Report(picturePath, made.reason());
     return false;
   }

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
+#include "calcfile/pipeline.h"
 #include "options.h"
 
 namespace convert {
@@ -24,24 +23,12 @@ std::string FindTemplate(const std::string& given, const calcfile::Calculator& c
 // output folder the picture's name with the calculator's extension.
 std::string OutputPath(const Options& options, const std::string& picturePath);
 
-// Reads the picture at path, applies the tool's size limits and stretches the
-// region of options (or the entire picture) to the 192x128 capture. The
-// reason of a failure is one or more lines for the user (both size messages
-// may apply).
-calcfile::Status PictureCapture(const Options& options, const std::string& path,
-                                calcfile::RgbCapture& capture);
-
-// Reads the picture at path, applies the tool's size limits and averages the
-// light of the region of options (or the entire picture) exactly, for the
-// dithered grading. Failures as for PictureCapture.
-calcfile::Status PictureLight(const Options& options, const std::string& path,
-                              calcfile::LightGrid& light);
-
-// Reads the picture at path, applies the tool's size limits and grades the
-// region of options (or the entire picture) as its grading says, with its
-// thresholds, failing as PictureCapture does.
-calcfile::Status PictureLevels(const Options& options, const std::string& path,
-                               calcfile::LevelGrid& levels);
+// Reads the picture at path, applies the tool's size limits and samples the
+// region of options (or the entire picture) for the grading of its settings,
+// reading of a plain BMP file only the rows that grading needs. The reason of
+// a failure is one or more lines for the user (both size messages may apply).
+calcfile::Status ReadPicture(const Options& options, const std::string& path,
+                             calcfile::RegionSample& sample);
 
 // Converts every picture of options, reporting failures on stderr.
 int Run(const Options& options);

@@ -258,7 +258,7 @@ std::string UsageText() {
       "  --region X,Y,W,H         the part of the picture to use: W x H pixels from\n"
       "                           column X, row Y; it must lie inside the picture\n"
       "                           (default 0,0," +
-      std::to_string(Region{}.width) + "," + std::to_string(Region{}.height) +
+      std::to_string(Options{}.region.width) + "," + std::to_string(Options{}.region.height) +
       ", the calculator screen)\n" +
       "  --entire                 use the entire picture\n"
       "  --seed N                 seed of the random grey planes, 0 to 4294967295\n"

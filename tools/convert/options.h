@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "calcfile/picture_source.h"
 #include "calcfile/result.h"
 
 namespace convert {
-
-// The part of the picture to use, in picture pixels.
-struct Region {
-  int x = 0, y = 0, width = 96, height = 64;  // the selection window's start
-};
 
 struct Options {
   std::vector<std::string> pictures;
@@ -24,7 +20,9 @@ struct Options {
   calcfile::ProgramSettings settings;
   int thresholds[4] = {calcfile::kDefaultThresholds[0], calcfile::kDefaultThresholds[1],
                        calcfile::kDefaultThresholds[2], calcfile::kDefaultThresholds[3]};
-  Region region;
+  // The part of the picture to use; by default the selection window's start,
+  // the screen's size at the top left.
+  calcfile::Region region{0, 0, calcfile::kScreenWidth, calcfile::kScreenHeight};
   bool entire = false;
   std::optional<std::uint32_t> seed;  // none: the clock at each save
   std::string preview;

@@ -1,5 +1,5 @@
 // The converter's Qt-linked module: the desktop tool's picture decoder, the
-// stretch of a region of what it decoded, and the preview as PNG.
+// pixels of a region of what it decoded, and the preview as PNG.
 #include "qt_decoder.h"
 
 #include <QBuffer>
@@ -15,6 +15,7 @@ namespace convert {
 class QtPicture {
  public:
   QImage decoded;  // in the reader's own format
+  QImage region;   // the last region asked for, as RGB888
 };
 
 namespace {
@@ -32,17 +33,12 @@ calcfile::Result<QtPicture*> Decode(const std::string& path, int& width, int& he
   return picture;
 }
 
-void Capture(const QtPicture* picture, int x, int y, int w, int h, calcfile::RgbCapture& out) {
+calcfile::RgbPixels Region(QtPicture* picture, const calcfile::Region& region) {
   // Only the region is flattened, so a small crop of a large picture is cheap.
-  const QImage rgb = picture::FlattenToRgb888(picture->decoded, QRect(x, y, w, h));
-  calcfile::StretchToCapture(rgb.constBits(), rgb.width(), rgb.height(),
-                             std::size_t(rgb.bytesPerLine()), out);
-}
-
-void Light(const QtPicture* picture, int x, int y, int w, int h, calcfile::LightGrid& out) {
-  const QImage rgb = picture::FlattenToRgb888(picture->decoded, QRect(x, y, w, h));
-  calcfile::AverageLight(rgb.constBits(), rgb.width(), rgb.height(),
-                         std::size_t(rgb.bytesPerLine()), out);
+  picture->region = picture::FlattenToRgb888(
+      picture->decoded, QRect(region.x, region.y, region.width, region.height));
+  const QImage& rgb = picture->region;
+  return {rgb.constBits(), rgb.width(), rgb.height(), std::size_t(rgb.bytesPerLine())};
 }
 
 void Release(QtPicture* picture) {
@@ -72,7 +68,7 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     std::fprintf(stderr, "quorvane-convert: %s\n", qPrintable(message));
 }
 
-const QtDecoder kDecoder = {Decode, Capture, Light, Release, PreviewPng};
+const QtDecoder kDecoder = {Decode, Region, Release, PreviewPng};
 
 }  // namespace
 

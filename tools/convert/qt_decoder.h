@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
-#include "calcfile/dither.h"
+#include "calcfile/picture_source.h"
 
 namespace convert {
 
@@ -18,10 +18,9 @@ struct QtDecoder {
   // Decodes the picture at path with the desktop tool's decoder: a picture
   // and its size, or the message for the user.
   calcfile::Result<QtPicture*> (*decode)(const std::string& path, int& width, int& height);
-  // The capture of a region inside the picture.
-  void (*capture)(const QtPicture* picture, int x, int y, int w, int h, calcfile::RgbCapture& out);
-  // The exact area-averaged light of a region inside the picture.
-  void (*light)(const QtPicture* picture, int x, int y, int w, int h, calcfile::LightGrid& out);
+  // The pixels of a region inside the picture, flattened to RGB over white;
+  // the picture keeps them until the next call or its release.
+  calcfile::RgbPixels (*region)(QtPicture* picture, const calcfile::Region& region);
   void (*release)(QtPicture* picture);
   // The 192x128 grey preview as PNG bytes.
   calcfile::Result<std::string> (*previewPng)(const calcfile::LevelGrid& levels);

@@ -1,0 +1,102 @@
+// The page's figures in headless Chromium, from a local server: printed,
+// never checked.
+//   node web/bench/page_bench.mjs SITE_FOLDER
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { serve, launch, openPage, choosePicture } from '../tests/harness.mjs';
+import { pngBytes, scratchFolder } from '../tests/pictures.mjs';
+
+const site = fs.realpathSync(process.argv[2]);
+const server = await serve(site);
+const folder = scratchFolder();
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const fixed = (value) => value.toFixed(1);
+
+// First visits, each in a fresh profile: nothing cached.
+const ready = [];
+for (let i = 0; i < 3; i += 1) {
+  const browser = await launch();
+  const page = await openPage(browser, server.url);
+  ready.push(await page.evaluate(() => performance.getEntriesByName('quorvane-ready')[0].startTime));
+  await browser.close();
+}
+console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')})`);
+
+const browser = await launch();
+const page = await openPage(browser, server.url);
+
+const picture = path.join(folder, 'bench700.png');
+fs.writeFileSync(picture, pngBytes(700, 550));
+await choosePicture(page, picture);
+await page.click('#entire');
+for (const dithered of [false, true]) {
+  const times = await page.evaluate(async (dithered) => {
+    const q = window.quorvane;
+    q.dithered.checked = dithered;
+    const bar = document.getElementById('bar2');
+    const sync = [];
+    const framed = [];
+    for (let i = 0; i < 60; i += 1) {
+      bar.value = 280 + (i % 40);
+      const start = performance.now();
+      q.regradeNow();
+      sync.push(performance.now() - start);
+    }
+    // Through the input event, to the frame that shows it.
+    for (let i = 0; i < 20; i += 1) {
+      const start = performance.now();
+      bar.value = 280 + (i % 40);
+      bar.dispatchEvent(new Event('input'));
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      framed.push(performance.now() - start);
+    }
+    return { sync, framed };
+  }, dithered);
+  const sorted = [...times.sync].sort((a, b) => a - b);
+  console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}: regrade+repaint median ${fixed(median(sorted))} ms, worst ${fixed(sorted.at(-1))} ms; input to the frame after it: median ${fixed(median(times.framed))} ms`);
+}
+
+// A 12-megapixel photo as a phone's camera writes it: a JPEG of 4000x3000.
+const jpeg = await page.evaluate(async () => {
+  const canvas = new OffscreenCanvas(4000, 3000);
+  const context = canvas.getContext('2d');
+  const gradient = context.createLinearGradient(0, 0, 4000, 3000);
+  gradient.addColorStop(0, '#203040');
+  gradient.addColorStop(1, '#f0e0c0');
+  context.fillStyle = gradient;
+  context.fillRect(0, 0, 4000, 3000);
+  for (let i = 0; i < 3000; i += 1) {
+    context.fillStyle = `hsl(${i % 360} 60% ${20 + (i % 60)}%)`;
+    context.fillRect((i * 7919) % 4000, (i * 104729) % 3000, 60, 40);
+  }
+  const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
+  return Array.from(new Uint8Array(await blob.arrayBuffer()));
+});
+const photo = path.join(folder, 'photo12mp.jpg');
+fs.writeFileSync(photo, Buffer.from(jpeg));
+const opens = [];
+for (let i = 0; i < 3; i += 1) {
+  await page.evaluate(() => performance.clearMeasures());
+  await choosePicture(page, photo);
+  opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
+}
+console.log(`12 MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')})`);
+await browser.close();
+server.close();
+
+// The whole page as a server would send it compressed (gzip -9).
+let raw = 0;
+let packed = 0;
+const rows = [];
+for (const name of fs.readdirSync(site, { recursive: true })) {
+  const file = path.join(site, name);
+  if (!fs.statSync(file).isFile()) continue;
+  const bytes = fs.readFileSync(file);
+  const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  packed += gz;
+  rows.push(`${name} ${gz}`);
+}
+console.log(`whole page: ${(packed / 1024).toFixed(1)} KB compressed (${(raw / 1024).toFixed(1)} KB raw, ${rows.length} files; wasm ${rows.find((r) => r.startsWith('quorvane_core.wasm'))} B)`);
+fs.rmSync(folder, { recursive: true, force: true });

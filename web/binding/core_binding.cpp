@@ -1,0 +1,194 @@
+// The web page's one door into the core: the facts the page shows and
+// checks (limits, defaults, the calculator rows, the palette, the messages),
+// a picture sampled once per region into what the gradings need, the levels
+// for the preview, and the program file's bytes. The page decides nothing of
+// its own about grading, file layout, names or limits: it asks here.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calcfile/calcfile.h"
+#include "calcfile/pipeline.h"
+#include "dusb/variable.h"
+
+using emscripten::val;
+
+namespace {
+
+// The desktop tool's messages for a name the calculator cannot take and for
+// a program asked for before any picture.
+constexpr char kInvalidName[] = "Invalid name";
+constexpr char kNoImageLoaded[] = "No image loaded";
+
+val IntArray(const int* values, int count) {
+  val array = val::array();
+  for (int i = 0; i < count; ++i) array.call<void>("push", values[i]);
+  return array;
+}
+
+val CalculatorRow(const calcfile::Calculator& c) {
+  val row = val::object();
+  row.set("id", std::string(c.id));
+  row.set("models", std::string(c.models));
+  row.set("extension", std::string(c.extension));
+  row.set("fileKind", std::string(c.fileKind));
+  row.set("runCommand", std::string(c.runCommand));
+  row.set("templateName", std::string(c.templateName));
+  return row;
+}
+
+// Everything the page shows or checks that is a fact of the core.
+val Facts() {
+  val facts = val::object();
+  facts.set("screenWidth", calcfile::kScreenWidth);
+  facts.set("screenHeight", calcfile::kScreenHeight);
+  facts.set("maxThreshold", calcfile::kMaxThreshold);
+  facts.set("defaultThresholds", IntArray(calcfile::kDefaultThresholds, 4));
+  int palette[calcfile::kLevelCount];
+  for (int i = 0; i < calcfile::kLevelCount; ++i) palette[i] = calcfile::kGreyPalette[i];
+  facts.set("palette", IntArray(palette, calcfile::kLevelCount));
+  facts.set("maxSeconds", calcfile::kMaxSeconds);
+  facts.set("defaultSeconds", calcfile::kDefaultSeconds);
+  facts.set("defaultName", std::string(calcfile::kDefaultName));
+  facts.set("maxNameLength", calcfile::kMaxNameLength);
+  val rows = val::array();
+  for (const calcfile::Calculator* c : calcfile::kCalculators)
+    rows.call<void>("push", CalculatorRow(*c));
+  facts.set("calculators", rows);
+  facts.set("defaultCalculator",
+            static_cast<int>(calcfile::CalculatorIndex(calcfile::kDefaultCalculator)));
+  // The calculator whose files a TI-84 Plus takes over its USB port.
+  facts.set("usbCalculator", static_cast<int>(calcfile::CalculatorIndex(dusb::kUsbCalculator)));
+  val messages = val::object();
+  messages.set("invalidName", std::string(kInvalidName));
+  messages.set("noImageLoaded", std::string(kNoImageLoaded));
+  facts.set("messages", messages);
+  return facts;
+}
+
+// The settings' own check: the name's message, else the time's, else "".
+std::string CheckSettings(const std::string& name, bool endByTime, int seconds) {
+  if (!calcfile::IsValidProgramName(name)) return kInvalidName;
+  if (endByTime)
+    if (calcfile::Status valid = calcfile::CheckSeconds(seconds); !valid) return valid.reason();
+  return {};
+}
+
+// The page's picture and what its region gives the gradings.
+class Core {
+ public:
+  // The template of the calculator at index, from the file's bytes: "" when
+  // taken, else why not.
+  std::string loadTemplate(int index, const val& bytes) {
+    if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount))
+      return "no such calculator";
+    const std::vector<std::uint8_t> data =
+        emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+    calcfile::Status loaded = calcfile::LoadTemplateBytes(
+        *calcfile::kCalculators[index], data.data(), data.size(), templates_[index]);
+    return loaded ? std::string() : loaded.reason();
+  }
+
+  // Room for a width x height picture of 4 bytes a pixel (the canvas's
+  // RGBA), which the page fills before it samples a region.
+  val pictureBuffer(int width, int height) {
+    pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    width_ = width;
+    height_ = height;
+    sampled_ = false;
+    return val(emscripten::typed_memory_view(pixels_.size(), pixels_.data()));
+  }
+
+  // Samples the region once for both gradings; "" when done, else why not.
+  std::string sample(int x, int y, int width, int height) {
+    sampled_ = false;
+    calcfile::PixelsSource source(Picture(), {x, y, width, height});
+    if (calcfile::Status read = calcfile::SampleRegionForEveryGrading(source, *sample_); !read)
+      return read.reason();
+    sampled_ = true;
+    return {};
+  }
+
+  // The levels of the sampled region, 96x64 row by row, as a view the page
+  // reads at once; an empty view when nothing is sampled or a bar is beyond
+  // its range.
+  val grade(int t1, int t2, int t3, int t4, bool dithered) {
+    const int thresholds[4] = {t1, t2, t3, t4};
+    const calcfile::Status graded =
+        sampled_ ? calcfile::GradeLevels(*sample_, thresholds, GradingOf(dithered), levels_)
+                 : calcfile::Status(calcfile::Fail(kNoImageLoaded));
+    const std::size_t size = graded ? sizeof levels_ : 0;
+    return val(emscripten::typed_memory_view(size, &levels_[0][0]));
+  }
+
+  // The program file for the sampled region: {bytes} (a view to copy at
+  // once) or {reason}.
+  val makeProgram(const val& request) {
+    val result = val::object();
+    const int index = request["calculator"].as<int>();
+    if (!sampled_) return Reason(result, kNoImageLoaded);
+    if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount) ||
+        templates_[index].calculator == nullptr)
+      return Reason(result, "Error in data");
+    calcfile::ProgramSettings settings;
+    settings.name = request["name"].as<std::string>();
+    settings.endByTime = request["endByTime"].as<bool>();
+    settings.seconds = request["seconds"].as<int>();
+    settings.keyEnter = request["keyEnter"].as<bool>();
+    settings.grading = GradingOf(request["dithered"].as<bool>());
+    if (std::string problem = CheckSettings(settings.name, settings.endByTime, settings.seconds);
+        !problem.empty())
+      return Reason(result, problem);
+    const val bars = request["thresholds"];
+    const int thresholds[4] = {bars[0].as<int>(), bars[1].as<int>(), bars[2].as<int>(),
+                               bars[3].as<int>()};
+    // Each file starts from the template as loaded, as the converter's do.
+    made_ = templates_[index];
+    calcfile::LevelGrid levels;
+    calcfile::PlaneSet planes;
+    const calcfile::Status made = calcfile::MakeProgram(
+        *sample_, thresholds, settings, request["seed"].as<std::uint32_t>(), made_, levels, planes);
+    if (!made) return Reason(result, made.reason());
+    result.set("bytes", val(emscripten::typed_memory_view(made_.size(), made_.bytes)));
+    return result;
+  }
+
+ private:
+  static val Reason(val& result, const std::string& reason) {
+    result.set("reason", reason);
+    return result;
+  }
+  static calcfile::Grading GradingOf(bool dithered) {
+    return dithered ? calcfile::Grading::Dithered : calcfile::Grading::Bands;
+  }
+  calcfile::RgbPixels Picture() const {
+    return {pixels_.data(), width_, height_, 4 * static_cast<std::size_t>(width_), 4};
+  }
+
+  std::vector<std::uint8_t> pixels_;
+  int width_ = 0, height_ = 0;
+  bool sampled_ = false;
+  // What the region gives both gradings: large, so on the heap.
+  std::unique_ptr<calcfile::RegionSample> sample_ = std::make_unique<calcfile::RegionSample>();
+  calcfile::LevelGrid levels_ = {};
+  calcfile::ProgramTemplate templates_[calcfile::kCalculatorCount];
+  calcfile::ProgramTemplate made_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quorvane_core) {
+  emscripten::function("facts", &Facts);
+  emscripten::function("checkSettings", &CheckSettings);
+  emscripten::class_<Core>("Core")
+      .constructor<>()
+      .function("loadTemplate", &Core::loadTemplate)
+      .function("pictureBuffer", &Core::pictureBuffer)
+      .function("sample", &Core::sample)
+      .function("grade", &Core::grade)
+      .function("makeProgram", &Core::makeProgram);
+}

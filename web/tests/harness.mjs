@@ -1,0 +1,121 @@
+// What every browser test and the benchmarks share: the site served from a
+// local server of our own, Debian's Chromium started headless with a fresh
+// profile, and the page opened and waited for until its core is loaded.
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+// Serves folder on 127.0.0.1 at a free port; counts the requests it answers.
+export async function serve(folder) {
+  const server = http.createServer((request, response) => {
+    server.requests += 1;
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name.endsWith('/') ? `${name}index.html` : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    fs.createReadStream(file).pipe(response);
+  });
+  server.requests = 0;
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.url = `http://127.0.0.1:${server.address().port}/`;
+  return server;
+}
+
+export function chromiumPath() {
+  return process.env.QUORVANE_CHROMIUM || '/usr/bin/chromium';
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    userDataDir: profile,
+    // Chromium keeps a few things under HOME: the fresh folder takes them.
+    env: { ...process.env, HOME: profile, XDG_CONFIG_HOME: path.join(profile, '.config') },
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-dev-shm-usage',
+    ],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// Opens the page and waits until its core is loaded (or it failed to start).
+export async function openPage(browser, url, { width = 1280, height = 900, errors = [] } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  await page.goto(url);
+  await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
+  return page;
+}
+
+// Chooses a file through the page's file chooser and waits until it is open.
+export async function choosePicture(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#picture')]);
+  await page.evaluate(() => { document.body.dataset.state = 'choosing'; });
+  await chooser.accept([file]);
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+// Lets the page paint what a change scheduled for the next frame.
+export async function nextFrames(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Presses key count times on the element of selector.
+export async function press(page, selector, key, count = 1) {
+  await page.focus(selector);
+  for (let i = 0; i < count; i += 1) await page.keyboard.press(key);
+}
+
+// The region as the page holds it, in picture pixels: [x, y, width, height].
+export async function regionOf(page) {
+  return (await page.$eval('#selection', (frame) => frame.dataset.region)).split(',').map(Number);
+}
+
+// The preview's greys, 96x64 row by row.
+export async function previewGreys(page) {
+  return page.$eval('#preview', (canvas) => {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return Array.from({ length: data.length / 4 }, (_, i) => data[4 * i]);
+  });
+}
+
+// Downloads go to folder, where waitForDownload finds them.
+export async function allowDownloads(browser, folder) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+}
+
+export async function waitForFile(file, timeoutMs = 20000) {
+  for (let waited = 0; waited < timeoutMs; waited += 50) {
+    if (fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`)) return fs.readFileSync(file);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no download ${file}`);
+}

@@ -1,0 +1,217 @@
+// The user's road in a real browser: a picture opened through the file
+// chooser, the region moved and resized by keys, the bars and Dithered set;
+// the preview must show the core's levels and Download must give the bytes
+// of quorvane-convert for the same picture, region, greys, settings and seed.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { needSite, converter } from './env.mjs';
+import { serve, launch, openPage, choosePicture, nextFrames, press, regionOf, previewGreys, allowDownloads, waitForFile } from './harness.mjs';
+import { bmpBytes, pngBytes, pngGreys, scratchFolder } from './pictures.mjs';
+import { convert } from './convert.mjs';
+
+needSite();
+if (!converter || !fs.existsSync(converter)) {
+  console.log(`skipped: no quorvane-convert (QUORVANE_CONVERT=${converter || 'unset'})`);
+  process.exit(77);
+}
+
+const folder = scratchFolder();
+const downloads = path.join(folder, 'downloads');
+fs.mkdirSync(downloads);
+const pictures = {
+  bmp: path.join(folder, 'pattern.bmp'),
+  png: path.join(folder, 'pattern.png'),
+  small: path.join(folder, 'small.bmp'),
+};
+fs.writeFileSync(pictures.bmp, bmpBytes(321, 207));
+fs.writeFileSync(pictures.png, pngBytes(700, 550));
+fs.writeFileSync(pictures.small, bmpBytes(96, 64));
+
+// Until the USB sender is part of the site, its module is missing.
+const usbBuilt = fs.existsSync(path.join(process.env.QUORVANE_SITE, 'usb'));
+const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
+const browser = await launch();
+await allowDownloads(browser, downloads);
+
+// Moves the region by keys: the frame right and down, then the bottom-right
+// corner in (the shape kept), unless the whole picture is used.
+async function setRegion(page, { entire, stretch }) {
+  if (entire) {
+    await page.click('#entire');
+    return 'entire';
+  }
+  if (stretch) await page.click('#stretch');
+  await press(page, '.handle.br', 'ArrowLeft', 7);
+  if (stretch) await press(page, '.handle.br', 'ArrowUp', 5);
+  await press(page, '#selection', 'ArrowRight', 3);
+  await press(page, '#selection', 'ArrowDown', 2);
+  await press(page, '.handle.tl', 'ArrowRight', 2);
+  return regionOf(page);
+}
+
+// Starts from the settings of a first visit.
+async function forget(page) {
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await page.waitForSelector('body[data-state="ready"]');
+}
+
+async function setBars(page, moves) {
+  for (const [bar, key, count] of moves) await press(page, `#bar${bar}`, key, count);
+  return page.$$eval('.bars input', (bars) => bars.map((bar) => Number(bar.value)));
+}
+
+async function setSettings(page, { name, key, calculator, seconds }) {
+  await page.click('#name', { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await page.type('#name', name);
+  await page.select('#calculator', calculator);
+  if (key) {
+    await page.click('#end-key');
+    await page.click(key === 'enter' ? '#key-enter' : '#key-clear');
+  } else {
+    await page.click('#end-time');
+    await press(page, '#seconds', 'Home');
+    await press(page, '#seconds', 'ArrowRight', seconds);
+  }
+}
+
+const cases = [
+  { title: 'TI-83, bands, BMP, region by keys', picture: 'bmp', calculator: 'ti83', dithered: false, region: {}, bars: [[1, 'ArrowRight', 20], [3, 'ArrowLeft', 15]], name: 'cat', seconds: 13 },
+  { title: 'TI-83, dithered, PNG, entire', picture: 'png', calculator: 'ti83', dithered: true, region: { entire: true }, bars: [[2, 'ArrowRight', 12]], name: 'DITHER7', key: 'enter' },
+  { title: 'TI-84 Plus, bands, PNG, stretched region', picture: 'png', calculator: 'ti83plus', dithered: false, region: { stretch: true }, bars: [[4, 'ArrowLeft', 30]], name: 'B2', key: 'clear' },
+  { title: 'TI-84 Plus, dithered, BMP, region by keys', picture: 'bmp', calculator: 'ti83plus', dithered: true, region: {}, bars: [[1, 'ArrowLeft', 9], [4, 'ArrowRight', 4]], name: 'Z', seconds: 0 },
+  { title: 'TI-84 Plus, bands, 96x64, entire', picture: 'small', calculator: 'ti83plus', dithered: false, region: { entire: true }, bars: [], name: 'SMALL', seconds: 60 },
+];
+
+for (const c of cases) {
+  test(c.title, async () => {
+    const errors = [];
+    const page = await openPage(browser, `${server.url}?seed=7`, { errors });
+    try {
+      await forget(page);
+      await choosePicture(page, pictures[c.picture]);
+      const region = await setRegion(page, c.region);
+      const thresholds = await setBars(page, c.bars);
+      if (c.dithered) await page.click('#dithered');
+      await setSettings(page, c);
+      await nextFrames(page);
+
+      const expected = convert(pictures[c.picture], folder, {
+        region, thresholds, dithered: c.dithered, name: c.name.toUpperCase(), seconds: c.seconds, key: c.key, calculator: c.calculator, seed: 7,
+      });
+      // The preview: each of its pixels is a 2x2 square of the converter's.
+      const shown = await previewGreys(page);
+      const png = pngGreys(expected.preview);
+      const wanted = shown.map((_, i) => png.greys[2 * Math.floor(i / 96) * png.width + 2 * (i % 96)]);
+      assert.deepEqual(shown, wanted, 'preview differs from the core levels');
+
+      const extension = c.calculator === 'ti83' ? '83p' : '8xp';
+      const file = path.join(downloads, `${c.name.toUpperCase()}.${extension}`);
+      fs.rmSync(file, { force: true });
+      await page.click('#download');
+      const bytes = await waitForFile(file);
+      assert.equal(bytes.length, expected.bytes.length);
+      assert.ok(bytes.equals(expected.bytes), 'downloaded bytes differ from quorvane-convert');
+      assert.match(await page.$eval('#output-message', (m) => m.textContent), new RegExp(`Saved ${c.name.toUpperCase()}\\.${extension}`));
+      assert.deepEqual(errors.filter((e) => usbBuilt || !/status of 404/.test(e)), []);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('a name the calculator cannot take gets the core message and no file', async () => {
+  const page = await openPage(browser, `${server.url}?seed=7`);
+  try {
+    await choosePicture(page, pictures.small);
+    for (const bad of ['', '9LIVES']) {
+      await page.click('#name', { clickCount: 3 });
+      await page.keyboard.press('Backspace');
+      if (bad) await page.type('#name', bad);
+      await page.click('#download');
+      assert.equal(await page.$eval('#output-message', (m) => m.textContent), 'Invalid name');
+      assert.equal(await page.$eval('#name', (n) => n.getAttribute('aria-invalid')), 'true');
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test('settings are remembered in the browser', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    await setSettings(page, { name: 'KEEP', key: 'clear', calculator: 'ti83plus' });
+    await page.reload();
+    await page.waitForSelector('body[data-state="ready"]');
+    assert.equal(await page.$eval('#name', (n) => n.value), 'KEEP');
+    assert.equal(await page.$eval('#calculator', (s) => s.value), 'ti83plus');
+    assert.equal(await page.$eval('#key-clear', (r) => r.checked), true);
+    assert.equal(await page.$eval('#end-key', (r) => r.checked), true);
+  } finally {
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  }
+});
+
+test('the region follows the mouse and a finger, keeps the screen\'s shape and stays inside', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    await choosePicture(page, pictures.bmp);
+    const before = await regionOf(page);
+    // The bottom-right corner dragged in and up by mouse: the shape is kept.
+    const corner = await (await page.$('.handle.br')).boundingBox();
+    await page.mouse.move(corner.x + corner.width / 2, corner.y + corner.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(corner.x - 60, corner.y - 10, { steps: 5 });
+    await page.mouse.up();
+    const resized = await regionOf(page);
+    assert.ok(resized[2] < before[2], 'narrower');
+    assert.equal(resized[3], Math.floor((resized[2] * 64) / 96), 'of the screen\'s shape');
+    // The frame dragged far to the left by a finger: it stops at the edge.
+    const frame = await (await page.$('#selection')).boundingBox();
+    const session = await page.target().createCDPSession();
+    const touch = (type, x, y) => session.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+    const cx = frame.x + frame.width / 2;
+    const cy = frame.y + frame.height / 2;
+    await touch('touchStart', cx, cy);
+    for (let dx = 20; dx <= 400; dx += 20) await touch('touchMove', cx - dx, cy);
+    await touch('touchEnd');
+    const moved = await regionOf(page);
+    assert.equal(moved[0], 0, 'at the left edge');
+    assert.deepEqual([moved[2], moved[3]], [resized[2], resized[3]], 'same size');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a dropped or pasted picture opens as a chosen one does', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    const bytes = Array.from(fs.readFileSync(pictures.small));
+    for (const how of ['drop', 'paste']) {
+      await page.evaluate(() => { document.getElementById('open-message').textContent = ''; });
+      await page.evaluate((how, bytes) => {
+        const file = new File([new Uint8Array(bytes)], 'given.bmp', { type: 'image/bmp' });
+        const data = new DataTransfer();
+        data.items.add(file);
+        const event = how === 'drop'
+          ? new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, how, bytes);
+      await page.waitForFunction(() => document.getElementById('open-message').textContent !== '');
+      assert.match(await page.$eval('#open-message', (m) => m.textContent), /96 x 64 pixels/, how);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test.after(async () => {
+  await browser.close();
+  server.close();
+  fs.rmSync(folder, { recursive: true, force: true });
+});

@@ -1,0 +1,135 @@
+// Send in a real browser, through a fake TI-84 Plus put in the place of
+// navigator.usb: what arrives is the downloaded file's variable byte for
+// byte, and each outcome gets its message. Without WebUSB, and for a
+// calculator without a USB port, the page says so and offers the download.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { needSite } from './env.mjs';
+import { serve, launch, openPage, choosePicture, allowDownloads, waitForFile } from './harness.mjs';
+import { bmpBytes, scratchFolder } from './pictures.mjs';
+import { variableDataOfFile } from './fake_ti84plus_usb.js';
+
+needSite();
+const folder = scratchFolder();
+const picture = path.join(folder, 'send.bmp');
+fs.writeFileSync(picture, bmpBytes(240, 160));
+const fakeSource = fs.readFileSync(new URL('./fake_ti84plus_usb.js', import.meta.url), 'utf8');
+const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
+const browser = await launch();
+await allowDownloads(browser, folder);
+
+async function pageWithPicture() {
+  const page = await openPage(browser, `${server.url}?seed=7`);
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await page.waitForSelector('body[data-state="ready"]');
+  await choosePicture(page, picture);
+  return page;
+}
+
+// Puts the fake calculator in the page, inline: nothing is fetched.
+async function plugIn(page, behaviour) {
+  await page.addScriptTag({
+    type: 'module',
+    content: `${fakeSource}\nwindow.fake = installFakeTi84PlusUsb({ behaviour: ${JSON.stringify(behaviour)} });`,
+  });
+  await page.waitForFunction(() => window.fake !== undefined);
+}
+
+// Presses Send and waits for its message.
+async function send(page) {
+  await page.evaluate(() => { delete document.getElementById('output-message').dataset.outcome; });
+  await page.click('#send');
+  await page.waitForSelector('#output-message[data-outcome]');
+  return page.$eval('#output-message', (m) => ({ outcome: m.dataset.outcome, text: m.textContent }));
+}
+
+test('a sent program arrives byte for byte and the message says how to run it', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti83plus');
+    await plugIn(page, 'accept');
+    const result = await send(page);
+    assert.equal(result.outcome, 'sent', result.text);
+    assert.match(result.text, /Asm\(prgmZPICTURE/);
+    const received = await page.evaluate(() => ({
+      name: window.fake.received.name,
+      complete: window.fake.received.complete,
+      contents: Array.from(window.fake.received.contents),
+      problems: window.fake.problems,
+    }));
+    assert.deepEqual(received.problems, []);
+    assert.equal(received.complete, true);
+    assert.equal(received.name, 'ZPICTURE');
+    await page.click('#download');
+    const file = await waitForFile(path.join(folder, 'ZPICTURE.8xp'));
+    assert.deepEqual(received.contents, Array.from(variableDataOfFile(file)));
+  } finally {
+    await page.close();
+  }
+});
+
+const failures = [
+  { behaviour: 'refuse', outcome: 'refused', words: /refused/ },
+  { behaviour: 'out-of-memory', outcome: 'out-of-memory', words: /enough free memory/ },
+  { behaviour: 'vanish', outcome: 'unplugged', words: /broke off halfway/ },
+  { behaviour: 'silent', outcome: 'no-answer', words: /did not answer/ },
+  { behaviour: 'blocked', outcome: 'blocked', words: /another program or driver holds it/ },
+];
+
+for (const { behaviour, outcome, words } of failures) {
+  test(`a calculator that answers '${behaviour}' gets its message`, async () => {
+    const page = await pageWithPicture();
+    try {
+      await page.select('#calculator', 'ti83plus');
+      await plugIn(page, behaviour);
+      // A calculator that never answers is given up on at once.
+      if (behaviour === 'silent')
+        await page.evaluate(() => { window.quorvane.output.clock = { setTimer: (run) => setTimeout(run, 0), clearTimer: (timer) => clearTimeout(timer) }; });
+      const result = await send(page);
+      assert.equal(result.outcome, outcome, result.text);
+      assert.match(result.text, words);
+      assert.equal(await page.$eval('#send', (b) => b.disabled), false, 'Send can be pressed again');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('the TI-83 has no USB port: the page offers the download and says how to send', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti83');
+    await page.click('#send');
+    const text = await page.$eval('#output-message', (m) => m.textContent);
+    assert.match(text, /TI-83 has no USB port: use Download/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a browser without WebUSB says so and offers the download', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => { delete Navigator.prototype.usb; });
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-state="ready"]');
+    await page.select('#calculator', 'ti83plus');
+    assert.match(await page.$eval('#send-note', (n) => n.textContent), /cannot reach a calculator over USB/);
+    await page.click('#send');
+    assert.match(await page.$eval('#output-message', (m) => m.textContent), /download the program/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+  } finally {
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+  }
+});
+
+test.after(async () => {
+  await browser.close();
+  server.close();
+  fs.rmSync(folder, { recursive: true, force: true });
+});
