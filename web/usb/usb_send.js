@@ -59,8 +59,8 @@ export async function sendProgram(fileBytes, options = {}) {
     usb = globalThis.navigator?.usb,
     onProgress = () => {},
     timeoutMs = 5000,
-    setTimer = globalThis.setTimeout,
-    clearTimer = globalThis.clearTimeout,
+    setTimer = (run, ms) => globalThis.setTimeout(run, ms),
+    clearTimer = (timer) => globalThis.clearTimeout(timer),
   } = options;
   if (!usbAvailable(usb)) return { outcome: 'no-webusb', message: NO_WEBUSB_MESSAGE };
   if (sending) return { outcome: 'busy', message: BUSY_MESSAGE };
