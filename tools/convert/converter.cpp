@@ -108,8 +108,8 @@ class PictureFile {
 calcfile::Result<calcfile::Region> RegionOf(const Options& options, const PictureFile& picture) {
   const int w = picture.Width(), h = picture.Height();
   std::string refused;
-  for (const char* refusal : picture::DimensionRefusals(w, h))
-    refused += (refused.empty() ? "" : "\n") + std::string(refusal);
+  for (const std::string& refusal : picture::DimensionRefusals(w, h))
+    refused += (refused.empty() ? "" : "\n") + refusal;
   if (!refused.empty()) return calcfile::Fail(refused);
   if (options.entire) return calcfile::Region{0, 0, w, h};
   const calcfile::Region& r = options.region;
