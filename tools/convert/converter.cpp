@@ -167,7 +167,7 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
   // Only what the grading needs is read: for the bands, the rows the
   // capture samples.
-  const auto sample = std::make_unique<calcfile::RegionSample>();
+  const auto sample = std::make_unique_for_overwrite<calcfile::RegionSample>();
   if (const calcfile::Status read = ReadPicture(options, picturePath, *sample); !read) {
     Report(picturePath, read.reason());
     return false;
