@@ -167,12 +167,22 @@ calcfile::Status BmpRegionSource::ReadRows(int first, int count, std::uint8_t* r
 calcfile::Status BmpRegionSource::ReadColumns(int y, const int* columns, int count,
                                               std::uint8_t* rgb) {
   if (calcfile::Status read = ReadStored(y, 1); !read) return read;
-  for (int i = 0; i < count; ++i, rgb += 3) {
+  for (int i = 0; i < count; ++i)
     if (columns[i] < 0 || columns[i] >= region_.width)
       return calcfile::Fail("the columns asked for lie outside the region");
+  if (layout_.bitCount >= 24) {  // the common case, without a branch per pixel
+    const std::size_t pixelBytes = std::size_t(layout_.bitCount / 8);
+    for (int i = 0; i < count; ++i, rgb += 3) {
+      const std::uint8_t* p = stored_.data() + std::size_t(columns[i]) * pixelBytes;
+      rgb[0] = p[2];
+      rgb[1] = p[1];
+      rgb[2] = p[0];
+    }
+    return {};
+  }
+  for (int i = 0; i < count; ++i, rgb += 3)
     if (!DecodePixel(stored_.data(), columns[i], rgb))
       return calcfile::Fail("a pixel names a colour beyond the palette");
-  }
   return {};
 }
 
