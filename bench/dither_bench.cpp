@@ -1,7 +1,9 @@
 // Times the two gradings of a 700x550 picture in the core, as the desktop
 // tool's preview and save run them: the bands (the 192x128 capture and its
 // thresholds) and the dithered grading (the exact area average of the light,
-// error diffusion and the refinement). Prints medians; it is no test.
+// error diffusion and the refinement), and the one road's steps: the region
+// sampled once for both, then graded again as a bar moves. Prints medians;
+// it is no test.
 //
 // Usage: bench_dither [runs]
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "calcfile/dither.h"
@@ -68,6 +71,13 @@ Timing Measure(int runs, const std::function<void()>& work) {
   return {cpu[cpu.size() / 2], *std::min_element(wall.begin(), wall.end())};
 }
 
+// The work timed never fails; were it to, its figures would mean nothing.
+void Require(const calcfile::Status& status) {
+  if (status) return;
+  std::fprintf(stderr, "bench_dither: %s\n", status.reason().c_str());
+  std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +88,8 @@ int main(int argc, char** argv) {
   calcfile::RgbCapture capture;
   calcfile::LevelGrid levels;
   calcfile::LightGrid light;
+  calcfile::PixelsSource region({rgb.data(), kWidth, kHeight, stride}, {0, 0, kWidth, kHeight});
+  const auto sample = std::make_unique<calcfile::RegionSample>();
   const int shaped[4] = {200, 320, 430, 580};
   const struct {
     const char* what;
@@ -87,19 +99,30 @@ int main(int argc, char** argv) {
       {"bands: stretch to 192x128",
        [&] { calcfile::StretchToCapture(rgb.data(), kWidth, kHeight, stride, capture); }, ""},
       {"bands: grade with the thresholds",
-       [&] { calcfile::ComputeLevels(capture, calcfile::kDefaultThresholds, levels); }, ""},
+       [&] { Require(calcfile::ComputeLevels(capture, calcfile::kDefaultThresholds, levels)); },
+       ""},
       {"dithered: exact area average of the light",
        [&] { calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light); }, ""},
       {"dithered: diffusion and refinement",
-       [&] { calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels); }, ""},
+       [&] { Require(calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels)); }, ""},
       {"dithered: a bar moved (tone, diffusion, refinement)",
-       [&] { calcfile::GradeDithered(light, shaped, levels); }, ""},
+       [&] { Require(calcfile::GradeDithered(light, shaped, levels)); }, ""},
       {"dithered: all of it, from the picture",
        [&] {
          calcfile::AverageLight(rgb.data(), kWidth, kHeight, stride, light);
-         calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels);
+         Require(calcfile::GradeDithered(light, calcfile::kDefaultThresholds, levels));
        },
        "   (target: at most 10 ms)"},
+      {"the desktop's open: sampled once for both gradings",
+       [&] { Require(calcfile::SampleRegionForEveryGrading(region, *sample)); }, ""},
+      {"the desktop's bar moved: bands from the sample",
+       [&] { Require(calcfile::GradeLevels(*sample, shaped, calcfile::Grading::Bands, levels)); },
+       ""},
+      {"the desktop's bar moved: dithered from the sample",
+       [&] {
+         Require(calcfile::GradeLevels(*sample, shaped, calcfile::Grading::Dithered, levels));
+       },
+       ""},
   };
   std::printf("A 700x550 picture, %d runs:%*s %10s %10s\n", runs, 30, "", "processor", "wall");
   std::printf("%56s %10s %10s\n", "", "(median)", "(fastest)");

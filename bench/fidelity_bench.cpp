@@ -195,29 +195,24 @@ Image FromLevels(const calcfile::LevelGrid& levels) {
 
 // Runs the file on the TI-83 model and measures each pixel's dark fraction
 // over whole grey cycles (four planes each), past the first ones.
-bool Measure(const calcfile::ProgramTemplate& tpl, Image& dark, std::string& error) {
+calcfile::Result<Image> Measure(const calcfile::ProgramTemplate& tpl) {
   ti83::Calculator calc;
   const std::vector<std::uint8_t> file(tpl.bytes, tpl.bytes + tpl.size());
-  if (const calcfile::Status loaded = calc.LoadProgramFile(file); !loaded) {
-    error = loaded.reason();
-    return false;
-  }
+  if (const calcfile::Status loaded = calc.LoadProgramFile(file); !loaded) return loaded.error();
   ti83::RunOptions options;
   options.maxTStates = 6'000'000 / 2;
   const ti83::RunResult first = calc.Run(options);
   constexpr std::size_t kSkip = 8, kCycles = 8;
-  if (first.planeStarts.size() < kSkip + 4 * kCycles + 1) {
-    error = "the program showed too few planes";
-    return false;
-  }
+  if (first.planeStarts.size() < kSkip + 4 * kCycles + 1)
+    return calcfile::Fail("the program showed too few planes");
   options.windowStart = first.planeStarts[kSkip];
   options.windowEnd = first.planeStarts[kSkip + 4 * kCycles];
   options.maxTStates = options.windowEnd;
   const ti83::RunResult r = calc.Run(options);
-  dark.assign(std::size_t(kW) * kH, 0);
+  Image dark(std::size_t(kW) * kH, 0);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) dark[std::size_t(y) * kW + x] = r.DarkFraction(x, y);
-  return true;
+  return dark;
 }
 
 struct Row {
@@ -274,14 +269,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no program made\n", name.c_str());
         return 1;
       }
-      Image dark;
-      std::string error;
-      if (!Measure(tpl, dark, error)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+      const calcfile::Result<Image> dark = Measure(tpl);
+      if (!dark) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), dark.reason().c_str());
         return 1;
       }
       const bool bands = grading == calcfile::Grading::Bands;
-      (bands ? row.bandsModel : row.dithModel) = Judge(reference, dark);
+      (bands ? row.bandsModel : row.dithModel) = Judge(reference, *dark);
       (bands ? row.bandsLevels : row.dithLevels) = Judge(reference, FromLevels(levels));
     }
     rows.push_back(row);

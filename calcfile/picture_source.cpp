@@ -2,6 +2,7 @@
 #include "calcfile/picture_source.h"
 
 #include <cstring>
+#include <vector>
 
 namespace calcfile {
 
@@ -9,6 +10,19 @@ bool RegionInside(const RgbPixels& picture, const Region& region) {
   return picture.data != nullptr && region.x >= 0 && region.y >= 0 && region.width > 0 &&
          region.height > 0 && region.width <= picture.width - region.x &&
          region.height <= picture.height - region.y;
+}
+
+Status PictureSource::ReadColumns(int y, const int* columns, int count, std::uint8_t* rgb) {
+  const int width = Width();
+  std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(width > 0 ? width : 0));
+  if (Status read = ReadRows(y, 1, row.data()); !read) return read;
+  for (int i = 0; i < count; ++i) {
+    if (columns[i] < 0 || columns[i] >= width)
+      return Fail("the columns asked for lie outside the region");
+    std::memcpy(rgb + 3 * static_cast<std::size_t>(i),
+                row.data() + 3 * static_cast<std::size_t>(columns[i]), 3);
+  }
+  return {};
 }
 
 Status PixelsSource::ReadRows(int first, int count, std::uint8_t* rgb) {

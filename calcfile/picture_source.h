@@ -39,6 +39,10 @@ class PictureSource {
   // of 3 bytes, R first, one after another into rgb. Rows outside the region,
   // or a picture that cannot give them, fail with the reason.
   virtual Status ReadRows(int first, int count, std::uint8_t* rgb) = 0;
+  // Reads the pixels of row y at count columns (each inside the region) into
+  // rgb, 3 bytes each: what the stretch samples. By default the whole row is
+  // read and the columns picked; a source that can read fewer pixels does.
+  virtual Status ReadColumns(int y, const int* columns, int count, std::uint8_t* rgb);
 };
 
 // A region of pixels in memory. The pixels must outlive the source.

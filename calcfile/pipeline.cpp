@@ -10,29 +10,37 @@ namespace calcfile {
 
 namespace {
 
-// The dithered grading reads the region in blocks of rows about this large.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+// The dithered grading reads the region in blocks of rows about this large:
+// few reads of a file, and a block that stays in the processor's cache.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 15;
 
 // Fills the capture rows whose source row is `row` (the stretch samples a
-// source row for one or more capture rows in a run). nextRow is the first
-// capture row not yet filled.
-void SampleCaptureRow(const std::uint8_t* rgb, int row, const int (&columns)[kCaptureWidth],
-                      int height, int& nextRow, RgbCapture& capture) {
+// source row for one or more capture rows in a run) from that row's sampled
+// pixels. nextRow is the first capture row not yet filled.
+void FillCaptureRows(const std::uint8_t (&sampled)[kCaptureWidth][3], int row, int height,
+                     int& nextRow, RgbCapture& capture) {
   for (; nextRow < kCaptureHeight && CaptureSourceRow(nextRow, height) == row; ++nextRow)
-    for (int x = 0; x < kCaptureWidth; ++x)
-      std::memcpy(capture[nextRow][x], rgb + 3 * static_cast<std::size_t>(columns[x]), 3);
+    std::memcpy(capture[nextRow], sampled, sizeof sampled);
 }
 
-// The bands alone: each sampled row read by itself.
+// Picks the sampled columns of a whole row of pixels.
+void SampleColumns(const std::uint8_t* rgb, const int (&columns)[kCaptureWidth],
+                   std::uint8_t (&sampled)[kCaptureWidth][3]) {
+  for (int x = 0; x < kCaptureWidth; ++x)
+    std::memcpy(sampled[x], rgb + 3 * static_cast<std::size_t>(columns[x]), 3);
+}
+
+// The bands alone: of each sampled row only the sampled columns.
 Status SampleCapture(PictureSource& source, const int (&columns)[kCaptureWidth],
                      RgbCapture& capture) {
   const int height = source.Height();
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(source.Width()));
+  std::uint8_t sampled[kCaptureWidth][3];
   int nextRow = 0;
   while (nextRow < kCaptureHeight) {
     const int row = CaptureSourceRow(nextRow, height);
-    if (Status read = source.ReadRows(row, 1, rgb.data()); !read) return read;
-    SampleCaptureRow(rgb.data(), row, columns, height, nextRow, capture);
+    if (Status read = source.ReadColumns(row, columns, kCaptureWidth, &sampled[0][0]); !read)
+      return read;
+    FillCaptureRows(sampled, row, height, nextRow, capture);
   }
   return {};
 }
@@ -52,7 +60,12 @@ Status SampleEveryRow(PictureSource& source, const int (&columns)[kCaptureWidth]
     for (int i = 0; i < count; ++i) {
       const std::uint8_t* rgb = block.data() + static_cast<std::size_t>(i) * rowBytes;
       average.AddRow(first + i, rgb);
-      if (capture != nullptr) SampleCaptureRow(rgb, first + i, columns, height, nextRow, *capture);
+      const bool sampledRow =
+          nextRow < kCaptureHeight && CaptureSourceRow(nextRow, height) == first + i;
+      if (capture == nullptr || !sampledRow) continue;
+      std::uint8_t sampled[kCaptureWidth][3];
+      SampleColumns(rgb, columns, sampled);
+      FillCaptureRows(sampled, first + i, height, nextRow, *capture);
     }
   }
   average.Result(light);
@@ -111,7 +124,7 @@ Status MakeProgram(PictureSource& source, const int thresholds[4], const Program
   if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   if (settings.endByTime)
     if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
-  const auto sample = std::make_unique<RegionSample>();
+  const auto sample = std::make_unique_for_overwrite<RegionSample>();
   if (Status read = SampleRegion(source, settings.grading, *sample); !read) return read;
   return MakeProgram(*sample, thresholds, settings, seed, tpl, levels, planes);
 }

@@ -21,9 +21,11 @@ namespace calcfile {
 // the bands, and its exact light for the dithered grading. A sample holds
 // what it was taken for.
 struct RegionSample {
-  RgbCapture capture = {};
+  // Left as they come until sampled (a sample is large, and made per
+  // picture): only what the flags say holds anything.
+  RgbCapture capture;
   bool hasCapture = false;
-  LightGrid light = {};
+  LightGrid light;
   bool hasLight = false;
 
   bool Serves(Grading grading) const {

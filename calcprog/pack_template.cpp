@@ -31,7 +31,9 @@ namespace {
 
 using calcfile::Calculator;
 using calcfile::DataForm;
+using calcfile::Fail;
 using calcfile::ProgramTemplate;
+using calcfile::Status;
 
 // Newline, End, newline, "0000", newline, End: decoding stops at the first End.
 constexpr std::uint8_t kTrailer[] = {0x3F, 0xD4, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x3F, 0xD4};
@@ -46,8 +48,6 @@ constexpr char kKeyFlagLowDigit = '0';
 
 constexpr char kComment[] = "Quorvane grey picture viewer";
 static_assert(sizeof kComment - 1 <= calcfile::kCommentLength);
-constexpr char kDefaultName[] = "ZPICTURE";
-constexpr int kDefaultSeconds = 10;
 
 void PutWord(ProgramTemplate& tpl, std::size_t offset, std::uint16_t value) {
   tpl.bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -63,36 +63,36 @@ std::uint32_t AddressOf(const Calculator& c, std::size_t offset) {
   return c.loadAddress + static_cast<std::uint32_t>((offset - c.codeOffset()) / c.bytesPerValue());
 }
 
-// The TI-83's text around the tool's regions; returns what is wrong, if anything.
-std::string FillTextProgram(const Calculator& c, ProgramTemplate& tpl) {
+// The TI-83's text around the tool's regions, or what is wrong.
+Status FillTextProgram(const Calculator& c, ProgramTemplate& tpl) {
   std::memcpy(tpl.bytes + c.pictureEnd(), kSpareByte, 2);
   tpl.bytes[c.endingFlagOffset - 1] = kEndingHighDigit;
   tpl.bytes[c.keyFlagOffset] = '0';
   tpl.bytes[c.keyFlagOffset + 1] = kKeyFlagLowDigit;
   const std::size_t trailer = c.keyFlagOffset + 2;
   if (trailer + sizeof kTrailer != c.checksumOffset())
-    return "the trailer does not end where the checksum starts";
+    return Fail("the trailer does not end where the checksum starts");
   std::memcpy(tpl.bytes + trailer, kTrailer, sizeof kTrailer);
   return {};
 }
 
 // With the settings written: the TI-83 program is whole hex digit pairs up to
 // the trailer.
-std::string CheckText(const Calculator& c, const ProgramTemplate& tpl) {
+Status CheckText(const Calculator& c, const ProgramTemplate& tpl) {
   const std::size_t trailer = c.keyFlagOffset + 2;
-  if ((trailer - c.programOffset()) % 2 != 0) return "the program text has an odd length";
+  if ((trailer - c.programOffset()) % 2 != 0) return Fail("the program text has an odd length");
   for (std::size_t n = c.programOffset(); n < trailer; ++n)
-    if (!IsHexDigit(tpl.bytes[n])) return "a non-hex byte at offset " + std::to_string(n);
+    if (!IsHexDigit(tpl.bytes[n])) return Fail("a non-hex byte at offset " + std::to_string(n));
   return {};
 }
 
-// Builds the template around `code`. Returns an empty string or what is wrong.
-std::string BuildTemplate(const Calculator& c, const std::vector<std::uint8_t>& code,
-                          ProgramTemplate& tpl) {
-  if (code.empty()) return "the viewer code is empty";
+// Builds the template around `code`, or says what is wrong.
+Status BuildTemplate(const Calculator& c, const std::vector<std::uint8_t>& code,
+                     ProgramTemplate& tpl) {
+  if (code.empty()) return Fail("the viewer code is empty");
   if (code.size() > c.codeRoom)
-    return "the viewer code is " + std::to_string(code.size()) + " bytes, but only " +
-           std::to_string(c.codeRoom) + " fit before the picture";
+    return Fail("the viewer code is " + std::to_string(code.size()) + " bytes, but only " +
+                std::to_string(c.codeRoom) + " fit before the picture");
 
   tpl = ProgramTemplate{};
   tpl.calculator = &c;
@@ -119,28 +119,26 @@ std::string BuildTemplate(const Calculator& c, const std::vector<std::uint8_t>& 
 
   const calcfile::PlaneSet blank = {};
   calcfile::WritePictureText(blank, tpl);
-  if (c.form == DataForm::HexText) {
-    const std::string problem = FillTextProgram(c, tpl);
-    if (!problem.empty()) return problem;
-  }
+  if (c.form == DataForm::HexText)
+    if (Status filled = FillTextProgram(c, tpl); !filled) return filled;
   // The key flag as the template leaves it means Clear.
   tpl.templateKeyFlag = tpl.bytes[c.keyFlagOffset];
 
-  // The default settings: name, ending after 10 seconds.
-  calcfile::WriteName(kDefaultName, tpl);
-  calcfile::WriteTimeEnding(kDefaultSeconds, tpl);
+  // The settings a fresh start of the tools shows: the default name, the
+  // ending after the default seconds.
+  calcfile::WriteName(calcfile::kDefaultName, tpl);
+  if (Status ending = calcfile::WriteTimeEnding(calcfile::kDefaultSeconds, tpl); !ending)
+    return ending;
   calcfile::StoreChecksum(tpl);
 
-  if (c.form == DataForm::HexText) {
-    const std::string problem = CheckText(c, tpl);
-    if (!problem.empty()) return problem;
-  }
+  if (c.form == DataForm::HexText)
+    if (Status text = CheckText(c, tpl); !text) return text;
   if (!calcfile::IsValidTemplate(c, tpl.bytes, c.fileSize))
-    return "the built template does not pass the template check";
+    return Fail("the built template does not pass the template check");
   ProgramTemplate enter = tpl;
   calcfile::WriteKeyEnding(true, enter);
   if (enter.bytes[c.keyFlagOffset] == tpl.templateKeyFlag)
-    return "the template's key flag must not be Enter's";
+    return Fail("the template's key flag must not be Enter's");
   return {};
 }
 
@@ -153,13 +151,16 @@ std::string LayoutText(const Calculator& c) {
                 "; core's description of the calculator. Do not edit.\n"
                 "USERMEM:\tequ 0x%04X\t; the code's first byte\n"
                 "CODEROOM:\tequ %zu\t\t; code bytes before the planes\n"
-                "PLANES:\t\tequ 0x%04X\t; plane k at PLANES + 300h*k\n"
+                "PLANES:\t\tequ 0x%04X\t; plane k at PLANES + PLANEBYTES*k\n"
+                "PLANEBYTES:\tequ %d\t\t; bytes a plane: 12 a row, 64 rows\n"
+                "PLANECOUNT:\tequ %d\t\t; the grey planes, shown in turn\n"
                 "ENDING:\t\tequ 0x%04X\t; the ending flag\n"
                 "COUNT:\t\tequ 0x%04X\t; the time count, 20 counts a second\n"
                 "KEYFLAG:\tequ 0x%04X\t; the key flag\n",
                 std::string(c.models).c_str(), unsigned{c.loadAddress}, c.codeRoom,
-                unsigned{c.planesAddress()}, AddressOf(c, c.endingFlagOffset),
-                AddressOf(c, c.timeCountOffset), AddressOf(c, c.keyFlagOffset));
+                unsigned{c.planesAddress()}, calcfile::kPlaneBytes, calcfile::kPlaneCount,
+                AddressOf(c, c.endingFlagOffset), AddressOf(c, c.timeCountOffset),
+                AddressOf(c, c.keyFlagOffset));
   return text;
 }
 
@@ -187,9 +188,11 @@ int main(int argc, char** argv) {
 
   if (layout) {
     const std::string text = LayoutText(*c);
-    if (!calcfile::WriteFileAtomically(argv[3], reinterpret_cast<const std::uint8_t*>(text.data()),
-                                       text.size())) {
-      std::fprintf(stderr, "quorvane-pack-template: cannot write %s\n", argv[3]);
+    if (const Status written = calcfile::WriteFileAtomically(
+            argv[3], reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        !written) {
+      std::fprintf(stderr, "quorvane-pack-template: cannot write %s: %s\n", argv[3],
+                   written.reason().c_str());
       return 1;
     }
     return 0;
@@ -201,13 +204,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   ProgramTemplate tpl;
-  const std::string problem = BuildTemplate(*c, code, tpl);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "quorvane-pack-template: %s: %s\n", argv[2], problem.c_str());
+  if (const Status built = BuildTemplate(*c, code, tpl); !built) {
+    std::fprintf(stderr, "quorvane-pack-template: %s: %s\n", argv[2], built.reason().c_str());
     return 1;
   }
-  if (!calcfile::WriteFileAtomically(argv[3], tpl.bytes, c->fileSize)) {
-    std::fprintf(stderr, "quorvane-pack-template: cannot write %s\n", argv[3]);
+  if (const Status written = calcfile::WriteFileAtomically(argv[3], tpl.bytes, c->fileSize);
+      !written) {
+    std::fprintf(stderr, "quorvane-pack-template: cannot write %s: %s\n", argv[3],
+                 written.reason().c_str());
     return 1;
   }
   std::printf("%s: viewer code %zu of %zu bytes\n", argv[3], code.size(), c->codeRoom);

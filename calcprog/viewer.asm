@@ -38,7 +38,7 @@
 				; ENDING 9FD0h, COUNT 9FD1h, KEYFLAG 9FD3h
 
 	; The plane wrap in frame compares page bytes of the planes' start and end.
-	if (PLANES / 256 - 0x93) | ((PLANES + 4*768 - 1) / 256 - 0x9F)
+	if (PLANES / 256 - 0x93) | ((PLANES + PLANECOUNT*PLANEBYTES - 1) / 256 - 0x9F)
 	the_planes_moved_update_the_plane_wrap_in_frame
 	endif
 

@@ -93,7 +93,7 @@ ENTERBIT:	equ 0x01
 CLEARBIT:	equ 0x40
 FLAGS:		equ 0x89F0		; the OS's flags, IY while it runs
 ONFLAGS:	equ 9			; (iy+9) bit 4: the ON key broke in
-PLANESEND:	equ PLANES + 4*768
+PLANESEND:	equ PLANES + PLANECOUNT*PLANEBYTES
 
 ; The figures of each member, patched into the code at the start: the frame
 ; pad (7 + 14n T-states), the budget units a plane costs and the budget's
@@ -320,14 +320,14 @@ lcdwait:
 copy:
 	ld c,0x20		; column command
 	ld a,h			; HL = first byte + 767: each column steps
-	add a,3			; back 768 bytes and on by one
+	add a,PLANEBYTES/256	; back a plane and on by one
 	ld h,a
 	dec hl
 column:
 	ld a,c
 	out (LCDCMD),a
 	ld a,h
-	sub 3
+	sub PLANEBYTES/256
 	ld h,a
 	inc hl			; the column's first byte
 	inc c

@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded) {
       if (::ftruncate(memoryFile, 0) != 0 || ::pwrite(memoryFile, data, size, 0) != ssize_t(size))
         return 0;
-      QString error;
-      if (!picture::DecodePicture(QStringLiteral("/proc/self/fd/%1").arg(memoryFile),
-                                  picture::Format::BmpOnly, image, error))
-        __builtin_trap();  // Qt refuses what the small reader took
+      calcfile::Result<QImage> qt = picture::DecodePicture(
+          QStringLiteral("/proc/self/fd/%1").arg(memoryFile), picture::Format::BmpOnly);
+      if (!qt) __builtin_trap();  // Qt refuses what the small reader took
+      image = std::move(*qt);
       if (image.width() != layout.width || image.height() != layout.height) __builtin_trap();
       decoded = true;
     }

@@ -130,7 +130,7 @@ class TForm1 : public vcl::TForm {
   std::int32_t FixedWidth = 0;  // outer size the window is held to (410 x 565)
   std::int32_t FixedHeight = 0;
   // What the gradings keep of the shown region, sampled for both at the Open.
-  calcfile::RegionSample Sample;
+  calcfile::RegionSample Sample = {};
   calcfile::RgbCapture& RgbPixels = Sample.capture;  // [y][x][R,G,B] of the displayed picture
   bool Captured = false;                             // Sample holds the shown region
   bool ImageLoaded = false;         // a picture was opened and converted; Save needs it

@@ -12,8 +12,8 @@ using vcl::TObject;
 
 namespace {
 
-void ShowRefusal(vcl::HWND owner, const char* text) {
-  vcl::MessageBox(owner, QString::fromLatin1(text), QString(), vcl::MB_OK);
+void ShowRefusal(vcl::HWND owner, const std::string& text) {
+  vcl::MessageBox(owner, QString::fromStdString(text), QString(), vcl::MB_OK);
 }
 
 // The size the file system records, without reading the file; a file that
@@ -45,7 +45,7 @@ void TForm1::OpenFile(const QString& name) {
   vcl::Free(SourceBitmap);
   SourceBitmap = new vcl::TBitmap;
   SourceBitmap->LoadFromFile(name);
-  for (const char* refusal :
+  for (const std::string& refusal :
        picture::DimensionRefusals(SourceBitmap->Width(), SourceBitmap->Height())) {
     ShowRefusal(Handle(), refusal);
     PictureOk = false;

@@ -125,7 +125,7 @@ bool ReadBmpLayout(const ByteSource& source, BmpLayout& layout) {
   return true;
 }
 
-calcfile::Status BmpRegionSource::ReadRows(int first, int count, std::uint8_t* rgb) {
+calcfile::Status BmpRegionSource::ReadStored(int first, int count) {
   std::size_t begin = 0, end = 0;
   if (!RegionRowBytes(layout_, region_.x, region_.y, region_.width, region_.height, begin, end))
     return calcfile::Fail("the region does not lie inside the picture");
@@ -135,42 +135,72 @@ calcfile::Status BmpRegionSource::ReadRows(int first, int count, std::uint8_t* r
   // top down or bottom up; one read takes them all.
   const int top = region_.y + first, bottom = top + count - 1;
   const int firstStored = layout_.topDown ? top : layout_.height - 1 - bottom;
-  const std::size_t length = end - begin;
-  stored_.resize(std::size_t(count - 1) * layout_.stride + length);
+  stored_.resize(std::size_t(count - 1) * layout_.stride + (end - begin));
   const std::uint64_t offset =
       layout_.pixelOffset + std::uint64_t(firstStored) * layout_.stride + begin;
   if (!source_.ReadAt(offset, stored_.data(), stored_.size()))
     return calcfile::Fail("the picture's pixels cannot be read");
-  const std::size_t rowBytes = 3 * std::size_t(region_.width);
+  return {};
+}
+
+calcfile::Status BmpRegionSource::ReadRows(int first, int count, std::uint8_t* rgb) {
+  if (calcfile::Status read = ReadStored(first, count); !read) return read;
+  const std::size_t pixelBytes = std::size_t(layout_.bitCount / 8);
   for (int i = 0; i < count; ++i) {
     const int storedIndex = layout_.topDown ? i : count - 1 - i;
-    if (!DecodeRow(stored_.data() + std::size_t(storedIndex) * layout_.stride,
-                   rgb + std::size_t(i) * rowBytes))
-      return calcfile::Fail("a pixel names a colour beyond the palette");
+    const std::uint8_t* stored = stored_.data() + std::size_t(storedIndex) * layout_.stride;
+    if (layout_.bitCount >= 24) {  // the common case, without a branch per pixel
+      for (int x = 0; x < region_.width; ++x, stored += pixelBytes, rgb += 3) {
+        rgb[0] = stored[2];
+        rgb[1] = stored[1];
+        rgb[2] = stored[0];
+      }
+      continue;
+    }
+    for (int x = 0; x < region_.width; ++x, rgb += 3)
+      if (!DecodePixel(stored, x, rgb))
+        return calcfile::Fail("a pixel names a colour beyond the palette");
   }
   return {};
 }
 
-bool BmpRegionSource::DecodeRow(const std::uint8_t* stored, std::uint8_t* rgb) const {
+calcfile::Status BmpRegionSource::ReadColumns(int y, const int* columns, int count,
+                                              std::uint8_t* rgb) {
+  if (calcfile::Status read = ReadStored(y, 1); !read) return read;
+  for (int i = 0; i < count; ++i)
+    if (columns[i] < 0 || columns[i] >= region_.width)
+      return calcfile::Fail("the columns asked for lie outside the region");
+  if (layout_.bitCount >= 24) {  // the common case, without a branch per pixel
+    const std::size_t pixelBytes = std::size_t(layout_.bitCount / 8);
+    for (int i = 0; i < count; ++i, rgb += 3) {
+      const std::uint8_t* p = stored_.data() + std::size_t(columns[i]) * pixelBytes;
+      rgb[0] = p[2];
+      rgb[1] = p[1];
+      rgb[2] = p[0];
+    }
+    return {};
+  }
+  for (int i = 0; i < count; ++i, rgb += 3)
+    if (!DecodePixel(stored_.data(), columns[i], rgb))
+      return calcfile::Fail("a pixel names a colour beyond the palette");
+  return {};
+}
+
+bool BmpRegionSource::DecodePixel(const std::uint8_t* stored, int column, std::uint8_t* rgb) const {
+  // stored begins at the byte that holds the region's first column.
   const int bits = layout_.bitCount;
   if (bits >= 24) {
-    const std::size_t pixelBytes = std::size_t(bits / 8);
-    for (int x = 0; x < region_.width; ++x, stored += pixelBytes, rgb += 3) {
-      rgb[0] = stored[2];
-      rgb[1] = stored[1];
-      rgb[2] = stored[0];
-    }
+    const std::uint8_t* p = stored + std::size_t(column) * std::size_t(bits / 8);
+    rgb[0] = p[2];
+    rgb[1] = p[1];
+    rgb[2] = p[0];
     return true;
   }
-  // Palette indexes, high bits first within a byte; stored begins at the
-  // byte that holds the region's first column.
-  const std::size_t skip = std::size_t(region_.x) * bits % 8;
-  for (int x = 0; x < region_.width; ++x, rgb += 3) {
-    const std::size_t bit = skip + std::size_t(x) * bits;
-    const int index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-    if (index >= layout_.colorCount) return false;
-    std::memcpy(rgb, layout_.palette[index], 3);
-  }
+  // A palette index, high bits first within a byte.
+  const std::size_t bit = std::size_t(region_.x) * bits % 8 + std::size_t(column) * bits;
+  const int index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+  if (index >= layout_.colorCount) return false;
+  std::memcpy(rgb, layout_.palette[index], 3);
   return true;
 }
 

@@ -76,10 +76,15 @@ class BmpRegionSource final : public calcfile::PictureSource {
   int Width() const override { return region_.width; }
   int Height() const override { return region_.height; }
   calcfile::Status ReadRows(int first, int count, std::uint8_t* rgb) override;
+  // Decodes only the pixels asked for.
+  calcfile::Status ReadColumns(int y, const int* columns, int count, std::uint8_t* rgb) override;
 
  private:
-  // One stored row's pixels of the region as RGB; false for a colour beyond the palette.
-  bool DecodeRow(const std::uint8_t* stored, std::uint8_t* rgb) const;
+  // Reads the stored bytes of count region rows from row first into stored_.
+  calcfile::Status ReadStored(int first, int count);
+  // The pixel of a region column in a stored row as RGB; false for a colour
+  // beyond the palette.
+  bool DecodePixel(const std::uint8_t* stored, int column, std::uint8_t* rgb) const;
 
   const ByteSource& source_;
   const BmpLayout& layout_;

@@ -21,8 +21,13 @@ quint16 ReadU16(const uchar* p) {
   return quint16(p[0] | p[1] << 8);
 }
 
-QString TooLarge(qint64 width, qint64 height) {
-  return QStringLiteral("The picture is too large to load (%1x%2 pixels)").arg(width).arg(height);
+calcfile::Error Refuse(const QString& message) {
+  return calcfile::Fail(message.toStdString());
+}
+
+calcfile::Error TooLarge(qint64 width, qint64 height) {
+  return Refuse(
+      QStringLiteral("The picture is too large to load (%1x%2 pixels)").arg(width).arg(height));
 }
 
 bool SizeIsSane(qint64 width, qint64 height) {
@@ -32,12 +37,9 @@ bool SizeIsSane(qint64 width, qint64 height) {
 // Reads the BMP file header and the start of the info header, and refuses a
 // picture whose claimed size is absurd or whose uncompressed pixel rows could
 // not fit in the file.
-bool CheckBmpHeader(const QByteArray& head, qint64 fileSize, QString& error) {
+calcfile::Status CheckBmpHeader(const QByteArray& head, qint64 fileSize) {
   // File header (14 bytes) and the info header's size, width and height.
-  if (head.size() < 26) {
-    error = QString::fromLatin1(kNotValid);
-    return false;
-  }
+  if (head.size() < 26) return calcfile::Fail(kNotValid);
   const auto* p = reinterpret_cast<const uchar*>(head.constData());
   const quint32 infoSize = ReadU32(p + 14);
   qint64 width = 0, height = 0;
@@ -53,29 +55,20 @@ bool CheckBmpHeader(const QByteArray& head, qint64 fileSize, QString& error) {
     bitCount = ReadU16(p + 28);
     if (infoSize >= 20 && head.size() >= 34) compression = ReadU32(p + 30);
   } else {
-    error = QString::fromLatin1(kNotValid);
-    return false;
+    return calcfile::Fail(kNotValid);
   }
   if (height < 0) height = -height;  // a negative height marks top-down rows
-  if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 64) {
-    error = QString::fromLatin1(kNotValid);
-    return false;
-  }
-  if (!SizeIsSane(width, height)) {
-    error = TooLarge(width, height);
-    return false;
-  }
+  if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 64) return calcfile::Fail(kNotValid);
+  if (!SizeIsSane(width, height)) return TooLarge(width, height);
   // Uncompressed rows (plain or bit fields) are stored in full, padded to
   // four bytes; a file too short for them is damaged.
   const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
   if (uncompressed) {
     const qint64 stride = (width * bitCount + 31) / 32 * 4;
-    if (stride * height > fileSize) {
-      error = QStringLiteral("%1: the file is shorter than its picture data").arg(kNotValid);
-      return false;
-    }
+    if (stride * height > fileSize)
+      return calcfile::Fail(std::string(kNotValid) + ": the file is shorter than its picture data");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -100,52 +93,40 @@ QImage FlattenToRgb888(const QImage& decoded, const QRect& part) {
   return out;
 }
 
-bool DecodePicture(const QString& path, Format format, QImage& decoded, QString& error) {
+calcfile::Result<QImage> DecodePicture(const QString& path, Format format) {
   QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("Cannot open file %1").arg(path);
-    return false;
-  }
+  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    return Refuse(QStringLiteral("Cannot open file %1").arg(path));
   const QByteArray head = file.peek(64);
   const bool isBmp = head.startsWith("BM");
-  if (format == Format::BmpOnly && !isBmp) {
-    error = QString::fromLatin1(kNotValid);
-    return false;
-  }
-  if (isBmp && !CheckBmpHeader(head, file.size(), error)) return false;
+  if (format == Format::BmpOnly && !isBmp) return calcfile::Fail(kNotValid);
+  if (isBmp)
+    if (calcfile::Status sane = CheckBmpHeader(head, file.size()); !sane) return sane.error();
 
   QImageReader reader(&file, isBmp ? QByteArray("bmp") : QByteArray());
   // A BMP goes straight to the built-in reader, without asking the plugins.
   reader.setAutoDetectImageFormat(!isBmp);
   reader.setAllocationLimit(kAllocationLimitMb);
   if (!isBmp) {
-    if (!reader.canRead()) {
-      error = QStringLiteral("The picture format is not supported");
-      return false;
-    }
+    if (!reader.canRead()) return calcfile::Fail("The picture format is not supported");
     const QSize size = reader.size();
-    if (size.isValid() && !SizeIsSane(size.width(), size.height())) {
-      error = TooLarge(size.width(), size.height());
-      return false;
-    }
+    if (size.isValid() && !SizeIsSane(size.width(), size.height()))
+      return TooLarge(size.width(), size.height());
   }
 
   QImage image;
   if (!reader.read(&image) || image.isNull()) {
     const QString why = reader.errorString();
-    error = isBmp ? QStringLiteral("%1: %2").arg(kNotValid, why)
-                  : QStringLiteral("The picture data is damaged: %1").arg(why);
-    return false;
+    return Refuse(isBmp ? QStringLiteral("%1: %2").arg(QLatin1String(kNotValid), why)
+                        : QStringLiteral("The picture data is damaged: %1").arg(why));
   }
-  decoded = image;
-  return true;
+  return image;
 }
 
-bool LoadPicture(const QString& path, Format format, QImage& image, QString& error) {
-  QImage decoded;
-  if (!DecodePicture(path, format, decoded, error)) return false;
-  image = FlattenToRgb888(decoded, decoded.rect());
-  return true;
+calcfile::Result<QImage> LoadPicture(const QString& path, Format format) {
+  calcfile::Result<QImage> decoded = DecodePicture(path, format);
+  if (!decoded) return decoded;
+  return FlattenToRgb888(*decoded, decoded->rect());
 }
 
 }  // namespace picture

@@ -3,25 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "calcfile/calculator.h"
 
 namespace picture {
 
 // Largest file the tool accepts, in bytes, and the message for a larger one.
 inline constexpr std::int64_t kMaxFileBytes = 10'000'000;
 inline constexpr char kTooLargeFile[] = "Too large Image";
-// Accepted picture dimensions, and the messages for a picture beyond them.
-inline constexpr int kMinWidth = 96, kMinHeight = 64;
+// Accepted picture dimensions: at least the calculator's screen, at most what
+// the selection window shows.
+inline constexpr int kMinWidth = calcfile::kScreenWidth, kMinHeight = calcfile::kScreenHeight;
 inline constexpr int kMaxWidth = 700, kMaxHeight = 550;
-inline constexpr char kTooLargePicture[] = "Too large Image (max 700x550)";
-inline constexpr char kTooSmallPicture[] = "Too small Image (min 96x64)";
 
 // The messages for a picture of these dimensions, in the order they are
 // shown: none for an accepted picture, both for one too wide and too low.
-inline std::vector<const char*> DimensionRefusals(int width, int height) {
-  std::vector<const char*> refusals;
-  if (width > kMaxWidth || height > kMaxHeight) refusals.push_back(kTooLargePicture);
-  if (height < kMinHeight || width < kMinWidth) refusals.push_back(kTooSmallPicture);
+// They read "Too large Image (max 700x550)" and "Too small Image (min 96x64)".
+inline std::vector<std::string> DimensionRefusals(int width, int height) {
+  const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+  std::vector<std::string> refusals;
+  if (width > kMaxWidth || height > kMaxHeight)
+    refusals.push_back("Too large Image (max " + size(kMaxWidth, kMaxHeight) + ")");
+  if (height < kMinHeight || width < kMinWidth)
+    refusals.push_back("Too small Image (min " + size(kMinWidth, kMinHeight) + ")");
   return refusals;
 }
 

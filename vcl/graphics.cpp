@@ -165,14 +165,13 @@ void TBitmap::SetHeight(int height) {
 }
 
 void TBitmap::LoadFromFile(const QString& path) {
-  QImage decoded;
-  QString error;
-  if (!picture::LoadPicture(path, picture::Format::BmpOnly, decoded, error)) {
+  const calcfile::Result<QImage> decoded = picture::LoadPicture(path, picture::Format::BmpOnly);
+  if (!decoded) {
     image_ = QImage();
     width_ = height_ = 0;
-    throw Exception(error);
+    throw Exception(QString::fromStdString(decoded.reason()));
   }
-  SetImage(decoded);
+  SetImage(*decoded);
 }
 
 void TBitmap::Assign(const TBitmap* source) {

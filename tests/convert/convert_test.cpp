@@ -738,9 +738,9 @@ TEST_F(ConvertTest, SameSeedSameFile) {
 // decoded picture and the region.
 QByteArray CorePipeline(const QString& path, const QRect& region, const int thresholds[4],
                         std::uint32_t seed, const calcfile::ProgramSettings& settings) {
-  QImage image;
-  QString error;
-  EXPECT_TRUE(picture::LoadPicture(path, picture::Format::AnyReadable, image, error));
+  const calcfile::Result<QImage> loaded = picture::LoadPicture(path, picture::Format::AnyReadable);
+  EXPECT_TRUE(loaded);
+  const QImage image = loaded ? *loaded : QImage();
   const QRect part = region.isNull() ? image.rect() : region;
   calcfile::ProgramTemplate tpl;
   const QByteArray bytes = MakeTemplate();
@@ -844,9 +844,10 @@ TEST_F(ConvertTest, PreviewShowsTheDitheredLevels) {
   const Result r = Run({"noise.bmp", "--entire", "--dither", "--seed", "2", "--preview",
                         "noise.png", "-o", "noise.83p"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  QImage image;
-  QString error;
-  ASSERT_TRUE(picture::LoadPicture(Path("noise.bmp"), picture::Format::AnyReadable, image, error));
+  const calcfile::Result<QImage> loaded =
+      picture::LoadPicture(Path("noise.bmp"), picture::Format::AnyReadable);
+  ASSERT_TRUE(loaded);
+  const QImage& image = *loaded;
   calcfile::LightGrid light;
   calcfile::AverageLight(image.constBits(), image.width(), image.height(),
                          std::size_t(image.bytesPerLine()), light);
@@ -893,12 +894,13 @@ TEST_F(ConvertTest, CorpusSameAsTheCorePipeline) {
       int written = 0;
       for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        QImage image;
-        QString error;
-        const bool accepted =
-            picture::LoadPicture(in + name, picture::Format::AnyReadable, image, error) &&
-            image.width() >= picture::kMinWidth && image.height() >= picture::kMinHeight &&
-            image.width() <= picture::kMaxWidth && image.height() <= picture::kMaxHeight;
+        const calcfile::Result<QImage> loaded =
+            picture::LoadPicture(in + name, picture::Format::AnyReadable);
+        const QImage image = loaded ? *loaded : QImage();
+        const bool accepted = loaded && image.width() >= picture::kMinWidth &&
+                              image.height() >= picture::kMinHeight &&
+                              image.width() <= picture::kMaxWidth &&
+                              image.height() <= picture::kMaxHeight;
         const QString file = out + QFileInfo(name).completeBaseName() + ".83p";
         ASSERT_EQ(QFile::exists(file), accepted) << r.err.toStdString();
         if (!accepted) {

@@ -31,9 +31,10 @@ struct Capture {
 // The sample of a region as the Qt decoder gives it; false when Qt refuses
 // the file.
 bool QtCapture(const QString& path, const QRect& region, QSize& size, Capture& out) {
-  QImage decoded;
-  QString error;
-  if (!picture::DecodePicture(path, picture::Format::AnyReadable, decoded, error)) return false;
+  const calcfile::Result<QImage> decodedOrWhy =
+      picture::DecodePicture(path, picture::Format::AnyReadable);
+  if (!decodedOrWhy) return false;
+  const QImage& decoded = *decodedOrWhy;
   size = decoded.size();
   const QRect part = region.isNull() ? decoded.rect() : region;
   if (!decoded.rect().contains(part)) return false;

@@ -9,9 +9,19 @@
 #include "tests/corpus.h"
 
 using picture::Format;
-using picture::LoadPicture;
 
 namespace {
+
+// LoadPicture's image, or its reason as the window shows it.
+bool Load(const QString& path, Format format, QImage& image, QString& error) {
+  const calcfile::Result<QImage> loaded = picture::LoadPicture(path, format);
+  if (!loaded) {
+    error = QString::fromStdString(loaded.reason());
+    return false;
+  }
+  image = *loaded;
+  return true;
+}
 
 QString Corpus(const QString& file) {
   return corpus::Dir() + "/" + file;
@@ -71,7 +81,7 @@ class PictureTest : public QObject {
   void namedMessages();
   void absurdSizeRefusedBeforeDecoding();
   void anyReadableDecodesPngOverWhite();
-  void failureLeavesImageUnchanged();
+  void failureGivesOnlyTheReason();
   void flattensOnlyThePartAsked();
 
  private:
@@ -121,7 +131,7 @@ void PictureTest::goodFilesMatchTheirRendering() {
   QFETCH(int, tolerance);
   QImage image;
   QString error;
-  QVERIFY2(LoadPicture(Corpus("g/" + name), Format::BmpOnly, image, error), qPrintable(error));
+  QVERIFY2(Load(Corpus("g/" + name), Format::BmpOnly, image, error), qPrintable(error));
   QCOMPARE(image.format(), QImage::Format_RGB888);
   const QImage expected =
       QImage(Corpus("reference/" + reference)).convertToFormat(QImage::Format_RGB888);
@@ -159,7 +169,7 @@ void PictureTest::badAndQuestionableFiles() {
   QFETCH(bool, decodes);
   QImage image;
   QString error;
-  const bool ok = LoadPicture(path, Format::BmpOnly, image, error);
+  const bool ok = Load(path, Format::BmpOnly, image, error);
   QVERIFY2(ok == decodes, qPrintable(ok ? QStringLiteral("decoded") : "refused: " + error));
   if (ok) {
     QCOMPARE(image.format(), QImage::Format_RGB888);
@@ -207,7 +217,7 @@ void PictureTest::namedMessages() {
   QFETCH(QString, message);
   QImage image;
   QString error;
-  QVERIFY(!LoadPicture(path, Format(format), image, error));
+  QVERIFY(!Load(path, Format(format), image, error));
   QCOMPARE(error, message);
 }
 
@@ -218,7 +228,7 @@ void PictureTest::absurdSizeRefusedBeforeDecoding() {
   WriteBytes(big, BmpHeader(3'000'000, 2'000'000, 54));
   QImage image;
   QString error;
-  QVERIFY(!LoadPicture(big, Format::BmpOnly, image, error));
+  QVERIFY(!Load(big, Format::BmpOnly, image, error));
   QCOMPARE(error, "The picture is too large to load (3000000x2000000 pixels)");
 
   // The same for another format, through the reader's own size.
@@ -226,7 +236,7 @@ void PictureTest::absurdSizeRefusedBeforeDecoding() {
   wide.fill(Qt::white);
   const QString png = temp_.filePath("wide.png");
   QVERIFY(wide.save(png));
-  QVERIFY(!LoadPicture(png, Format::AnyReadable, image, error));
+  QVERIFY(!Load(png, Format::AnyReadable, image, error));
   QCOMPARE(error, "The picture is too large to load (9000x1 pixels)");
 }
 
@@ -240,7 +250,7 @@ void PictureTest::anyReadableDecodesPngOverWhite() {
 
   QImage image;
   QString error;
-  QVERIFY2(LoadPicture(png, Format::AnyReadable, image, error), qPrintable(error));
+  QVERIFY2(Load(png, Format::AnyReadable, image, error), qPrintable(error));
   QCOMPARE(image.format(), QImage::Format_RGB888);
   QCOMPARE(image.size(), QSize(120, 80));
   QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
@@ -251,17 +261,15 @@ void PictureTest::anyReadableDecodesPngOverWhite() {
   // A BMP still decodes when any format is allowed.
   const QString bmp = temp_.filePath("plain.bmp");
   QVERIFY(QImage(127, 64, QImage::Format_RGB32).save(bmp, "BMP"));
-  QVERIFY(LoadPicture(bmp, Format::AnyReadable, image, error));
+  QVERIFY(Load(bmp, Format::AnyReadable, image, error));
   QCOMPARE(image.size(), QSize(127, 64));
 }
 
-void PictureTest::failureLeavesImageUnchanged() {
-  QImage image(3, 3, QImage::Format_RGB888);
-  image.fill(Qt::red);
-  QString error;
-  QVERIFY(!LoadPicture(temp_.filePath("none.bmp"), Format::BmpOnly, image, error));
-  QCOMPARE(image.size(), QSize(3, 3));
-  QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+void PictureTest::failureGivesOnlyTheReason() {
+  const QString path = temp_.filePath("none.bmp");
+  const calcfile::Result<QImage> loaded = picture::LoadPicture(path, Format::BmpOnly);
+  QVERIFY(!loaded);
+  QCOMPARE(QString::fromStdString(loaded.reason()), "Cannot open file " + path);
 }
 
 // A part of a decoded picture comes out as the same pixels LoadPicture gives.
@@ -269,10 +277,12 @@ void PictureTest::flattensOnlyThePartAsked() {
   QUORVANE_REQUIRE_CORPUS();
   for (const QString name : {"rgb24.bmp", "pal4.bmp", "rgb16-565.bmp"}) {
     const QString path = Corpus("g/" + name);
-    QImage decoded, whole;
+    const calcfile::Result<QImage> decodedOrWhy = picture::DecodePicture(path, Format::BmpOnly);
+    QVERIFY(decodedOrWhy);
+    const QImage& decoded = *decodedOrWhy;
+    QImage whole;
     QString error;
-    QVERIFY(picture::DecodePicture(path, Format::BmpOnly, decoded, error));
-    QVERIFY(LoadPicture(path, Format::BmpOnly, whole, error));
+    QVERIFY(Load(path, Format::BmpOnly, whole, error));
     const QRect part(10, 5, 95, 40);
     const QImage piece = picture::FlattenToRgb888(decoded, part);
     QCOMPARE(piece.format(), QImage::Format_RGB888);

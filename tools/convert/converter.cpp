@@ -108,8 +108,8 @@ class PictureFile {
 calcfile::Result<calcfile::Region> RegionOf(const Options& options, const PictureFile& picture) {
   const int w = picture.Width(), h = picture.Height();
   std::string refused;
-  for (const char* refusal : picture::DimensionRefusals(w, h))
-    refused += (refused.empty() ? "" : "\n") + std::string(refusal);
+  for (const std::string& refusal : picture::DimensionRefusals(w, h))
+    refused += (refused.empty() ? "" : "\n") + refusal;
   if (!refused.empty()) return calcfile::Fail(refused);
   if (options.entire) return calcfile::Region{0, 0, w, h};
   const calcfile::Region& r = options.region;
@@ -167,7 +167,7 @@ bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
                 const std::string& picturePath, calcfile::FileBatch& batch) {
   // Only what the grading needs is read: for the bands, the rows the
   // capture samples.
-  const auto sample = std::make_unique<calcfile::RegionSample>();
+  const auto sample = std::make_unique_for_overwrite<calcfile::RegionSample>();
   if (const calcfile::Status read = ReadPicture(options, picturePath, *sample); !read) {
     Report(picturePath, read.reason());
     return false;

@@ -21,13 +21,11 @@ class QtPicture {
 namespace {
 
 calcfile::Result<QtPicture*> Decode(const std::string& path, int& width, int& height) {
+  calcfile::Result<QImage> decoded =
+      picture::DecodePicture(QFile::decodeName(path.c_str()), picture::Format::AnyReadable);
+  if (!decoded) return decoded.error();
   auto picture = new QtPicture;
-  QString message;
-  if (!picture::DecodePicture(QFile::decodeName(path.c_str()), picture::Format::AnyReadable,
-                              picture->decoded, message)) {
-    delete picture;
-    return calcfile::Fail(message.toStdString());
-  }
+  picture->decoded = std::move(*decoded);
   width = picture->decoded.width();
   height = picture->decoded.height();
   return picture;
