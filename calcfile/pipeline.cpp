@@ -124,7 +124,8 @@ Status MakeProgram(PictureSource& source, const int thresholds[4], const Program
   if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   if (settings.endByTime)
     if (Status valid = CheckSeconds(settings.seconds); !valid) return valid;
-  const auto sample = std::make_unique_for_overwrite<RegionSample>();
+  // Default-initialised, not zeroed: the sampling writes what it keeps.
+  const std::unique_ptr<RegionSample> sample(new RegionSample);
   if (Status read = SampleRegion(source, settings.grading, *sample); !read) return read;
   return MakeProgram(*sample, thresholds, settings, seed, tpl, levels, planes);
 }
