@@ -24,6 +24,11 @@ inline constexpr int kPlaneCount = 4;
 // 1 to 8 characters, the first A-Z, the rest A-Z or 0-9.
 bool IsValidProgramName(std::string_view name);
 
+// What every front end says when a name fails that rule, and when a program
+// is asked for before any picture is open.
+inline constexpr char kInvalidNameMessage[] = "Invalid name";
+inline constexpr char kNoImageLoadedMessage[] = "No image loaded";
+
 inline constexpr int kMaxNameLength = 8;
 inline constexpr int kCountsPerSecond = 20;
 
@@ -117,6 +122,11 @@ struct Calculator {
   std::size_t endingFlagOffset;
   std::size_t timeCountOffset;
   std::size_t keyFlagOffset;
+
+  // Whether members of this row have a USB port of their own on which they
+  // take the program over TI's USB protocol (the TI-84 Plus and its Silver
+  // Edition); the others are reached through a link cable only.
+  bool ownUsbPort;
 };
 
 // The original TI-83, running the program with Send(9prgmNAME: the program is
@@ -142,6 +152,7 @@ inline constexpr Calculator kTi83 = {
     .endingFlagOffset = 6555,
     .timeCountOffset = 6556,
     .keyFlagOffset = 6560,
+    .ownUsbPort = false,
 };
 
 // The TI-83 Plus, TI-83 Plus Silver Edition, TI-84 Plus and TI-84 Plus Silver
@@ -169,6 +180,7 @@ inline constexpr Calculator kTi83Plus = {
     .endingFlagOffset = 3468,
     .timeCountOffset = 3469,
     .keyFlagOffset = 3471,
+    .ownUsbPort = true,
 };
 
 // Every calculator, in the order the tools offer them. The first is the
@@ -177,6 +189,14 @@ inline constexpr Calculator kTi83Plus = {
 inline constexpr const Calculator* kCalculators[] = {&kTi83, &kTi83Plus};
 inline constexpr std::size_t kCalculatorCount = std::size(kCalculators);
 inline constexpr const Calculator& kDefaultCalculator = *kCalculators[0];
+
+// The row whose programs a calculator on its own USB port takes.
+inline constexpr const Calculator& kUsbPortCalculator = []() -> const Calculator& {
+  for (const Calculator* c : kCalculators)
+    if (c->ownUsbPort) return *c;
+  return *kCalculators[0];
+}();
+static_assert(kUsbPortCalculator.ownUsbPort, "one calculator row takes programs over USB");
 
 inline constexpr std::size_t kMaxFileSize = [] {
   std::size_t largest = 0;

@@ -13,9 +13,8 @@
 
 namespace dusb {
 
-// The TI-84 Plus and its Silver Edition take the TI-83 Plus family's
-// programs on their own USB port.
-inline constexpr const calcfile::Calculator& kUsbCalculator = calcfile::kTi83Plus;
+// The calculator row a TI-84 Plus on its own USB port takes.
+inline constexpr const calcfile::Calculator& kUsbCalculator = calcfile::kUsbPortCalculator;
 
 struct Variable {
   std::string name;

@@ -3,6 +3,8 @@
 // knows each calculator of calcfile's table. Internal to link/.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "calcfile/calculator.h"
@@ -62,6 +64,11 @@ inline constexpr LinkModel kLinkModels[] = {
 };
 static_assert(std::size(kLinkModels) == calcfile::kCalculatorCount,
               "every calculator has its link model");
+static_assert(std::all_of(std::begin(kLinkModels), std::end(kLinkModels),
+                          [](const LinkModel& m) {
+                            return (m.usbModel != CALC_NONE) == m.calculator->ownUsbPort;
+                          }),
+              "a USB model exactly for the rows whose calculators have a USB port");
 
 const CableKind* CableKindNamed(std::string_view name);
 const LinkModel& LinkModelOf(const calcfile::Calculator& calculator);

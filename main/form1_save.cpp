@@ -28,13 +28,13 @@ const calcfile::Calculator& SaveTarget(const QString& fileName, int filterIndex)
 
 void TForm1::Save1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) {
-    MessageBox(Handle(), QStringLiteral("No image loaded"), QStringLiteral("Error"), MB_OK);
+    MessageBox(Handle(), QString::fromLatin1(calcfile::kNoImageLoadedMessage), QStringLiteral("Error"), MB_OK);
     return;
   }
   // A name the calculator would not accept makes a program that cannot be
   // run, so it is refused before anything is asked or written.
   if (!calcfile::IsValidProgramName(Edit1->Text().toStdString())) {
-    MessageBox(Handle(), QStringLiteral("Invalid name"), QString(), MB_OK);
+    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
     return;
   }
   if (!SaveDialog->Execute()) return;

@@ -40,7 +40,7 @@ void TForm1::FollowPictureForSend() {
 void TForm1::Send1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) return;
   if (!calcfile::IsValidProgramName(Edit1->Text().toStdString())) {
-    MessageBox(Handle(), QStringLiteral("Invalid name"), QString(), MB_OK);
+    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
     return;
   }
   bool permissionDenied = false;

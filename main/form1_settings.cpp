@@ -18,7 +18,7 @@ void TForm1::Edit1Exit(TObject*) {
   // letter and hold only capitals and digits), is refused.
   const QString name = Edit1->Text();
   if (name.isEmpty() || !calcfile::IsValidProgramName(name.toStdString())) {
-    MessageBox(Handle(), QStringLiteral("Invalid name"), QString(), MB_OK);
+    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
     Edit1->SetFocus();
   }
 }

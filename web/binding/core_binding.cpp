@@ -19,11 +19,6 @@ using emscripten::val;
 
 namespace {
 
-// The desktop tool's messages for a name the calculator cannot take and for
-// a program asked for before any picture.
-constexpr char kInvalidName[] = "Invalid name";
-constexpr char kNoImageLoaded[] = "No image loaded";
-
 val IntArray(const int* values, int count) {
   val array = val::array();
   for (int i = 0; i < count; ++i) array.call<void>("push", values[i]);
@@ -64,15 +59,15 @@ val Facts() {
   // The calculator whose files a TI-84 Plus takes over its USB port.
   facts.set("usbCalculator", static_cast<int>(calcfile::CalculatorIndex(dusb::kUsbCalculator)));
   val messages = val::object();
-  messages.set("invalidName", std::string(kInvalidName));
-  messages.set("noImageLoaded", std::string(kNoImageLoaded));
+  messages.set("invalidName", std::string(calcfile::kInvalidNameMessage));
+  messages.set("noImageLoaded", std::string(calcfile::kNoImageLoadedMessage));
   facts.set("messages", messages);
   return facts;
 }
 
 // The settings' own check: the name's message, else the time's, else "".
 std::string CheckSettings(const std::string& name, bool endByTime, int seconds) {
-  if (!calcfile::IsValidProgramName(name)) return kInvalidName;
+  if (!calcfile::IsValidProgramName(name)) return calcfile::kInvalidNameMessage;
   if (endByTime)
     if (calcfile::Status valid = calcfile::CheckSeconds(seconds); !valid) return valid.reason();
   return {};
@@ -120,7 +115,7 @@ class Core {
     const int thresholds[4] = {t1, t2, t3, t4};
     const calcfile::Status graded =
         sampled_ ? calcfile::GradeLevels(*sample_, thresholds, GradingOf(dithered), levels_)
-                 : calcfile::Status(calcfile::Fail(kNoImageLoaded));
+                 : calcfile::Status(calcfile::Fail(calcfile::kNoImageLoadedMessage));
     const std::size_t size = graded ? sizeof levels_ : 0;
     return val(emscripten::typed_memory_view(size, &levels_[0][0]));
   }
@@ -130,7 +125,7 @@ class Core {
   val makeProgram(const val& request) {
     val result = val::object();
     const int index = request["calculator"].as<int>();
-    if (!sampled_) return Reason(result, kNoImageLoaded);
+    if (!sampled_) return Reason(result, calcfile::kNoImageLoadedMessage);
     if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount) ||
         templates_[index].calculator == nullptr)
       return Reason(result, "Error in data");
