@@ -28,7 +28,8 @@ const calcfile::Calculator& SaveTarget(const QString& fileName, int filterIndex)
 
 void TForm1::Save1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) {
-    MessageBox(Handle(), QString::fromLatin1(calcfile::kNoImageLoadedMessage), QStringLiteral("Error"), MB_OK);
+    MessageBox(Handle(), QString::fromLatin1(calcfile::kNoImageLoadedMessage),
+               QStringLiteral("Error"), MB_OK);
     return;
   }
   // A name the calculator would not accept makes a program that cannot be
