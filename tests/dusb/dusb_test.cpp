@@ -85,6 +85,23 @@ SendRun Drive(dusb::Sender& sender, dusbtest::TestCalculator& calculator) {
   return run;
 }
 
+// Carries out the one write or read the sender asks for next.
+testing::AssertionResult Step(dusb::Sender& sender, dusbtest::TestCalculator& calculator) {
+  const dusb::Action& action = sender.Next();
+  if (action.kind == dusb::Action::Kind::Write) {
+    if (!calculator.Write(action.bytes))
+      return testing::AssertionFailure() << "the calculator turned a write away";
+    sender.Written();
+    return testing::AssertionSuccess();
+  }
+  if (action.kind != dusb::Action::Kind::Read)
+    return testing::AssertionFailure() << "the sender asked for neither a write nor a read";
+  const std::optional<Bytes> bytes = calculator.Read();
+  if (!bytes) return testing::AssertionFailure() << "the calculator had nothing to read";
+  sender.Received(bytes->data(), bytes->size());
+  return testing::AssertionSuccess();
+}
+
 // ---- Packets ------------------------------------------------------------------
 
 TEST(DusbPackets, PingIsThePublishedExample) {
@@ -320,17 +337,8 @@ TEST(DusbSendFailures, ATimeoutAfterTheContentsWereTakenStillCountsAsSent) {
   dusb::Sender sender(MadeUpVariable(10), {.checkFreeRam = false});
   dusbtest::TestCalculator calculator({});
   // Run the session up to the end of transmission's acknowledgement.
-  while (calculator.commands().empty() || calculator.commands().back() != 0xDD00) {
-    const dusb::Action& action = sender.Next();
-    ASSERT_NE(action.kind, dusb::Action::Kind::Finish);
-    if (action.kind == dusb::Action::Kind::Write) {
-      ASSERT_TRUE(calculator.Write(action.bytes));
-      sender.Written();
-    } else {
-      const Bytes bytes = calculator.Read().value();
-      sender.Received(bytes.data(), bytes.size());
-    }
-  }
+  while (calculator.commands().empty() || calculator.commands().back() != 0xDD00)
+    ASSERT_TRUE(Step(sender, calculator));
   ASSERT_EQ(sender.Next().kind, dusb::Action::Kind::Read);
   sender.Failed(dusb::Failure::Timeout);
   EXPECT_EQ(sender.outcome(), dusb::Outcome::Sent);
@@ -340,16 +348,7 @@ TEST(DusbSendFailures, AFailedLastAcknowledgementKeepsTheOutcome) {
   dusbtest::TestCalculator calculator({.behaviour = Behaviour::Refuse});
   dusb::Sender sender(MadeUpVariable(10));
   // Run until the refusal has come and only its acknowledgement is owed.
-  while (sender.outcome() == dusb::Outcome::Sending) {
-    const dusb::Action& action = sender.Next();
-    if (action.kind == dusb::Action::Kind::Write) {
-      ASSERT_TRUE(calculator.Write(action.bytes));
-      sender.Written();
-    } else {
-      const Bytes bytes = calculator.Read().value();
-      sender.Received(bytes.data(), bytes.size());
-    }
-  }
+  while (sender.outcome() == dusb::Outcome::Sending) ASSERT_TRUE(Step(sender, calculator));
   ASSERT_EQ(sender.Next().kind, dusb::Action::Kind::Write);
   sender.Failed(dusb::Failure::TransferError);
   EXPECT_EQ(sender.Next().kind, dusb::Action::Kind::Finish);

@@ -35,6 +35,13 @@ inline bool Fail(const std::string& why) {
   return false;
 }
 
+// A byte or a code as the failure lines show it: hex digits and an h.
+inline std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
 // Each protocol's calculator side; true when the exchange went as the mode
 // says and every packet passed the checks.
 bool RunClassic(FakeEnd& end, bool plus, Mode mode, Received& received);

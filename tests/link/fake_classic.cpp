@@ -30,12 +30,6 @@ std::uint16_t Sum(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uint16_t>(sum);
 }
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", value);
-  return text;
-}
-
 struct Packet {
   std::uint8_t command = 0;
   std::vector<std::uint8_t> data;
@@ -53,8 +47,8 @@ class ClassicLink {
     if (!end_.Read(head, 4)) return false;
     const std::uint8_t expected = plus_ ? 0x23 : 0x03;
     if (head[0] != expected)
-      return Fail("machine ID " + Hex(head[0]) + " in a packet to a " +
-                  (plus_ ? "TI-83 Plus" : "TI-83") + ", not " + Hex(expected));
+      return Fail("machine ID " + Hex(head[0], 2) + " in a packet to a " +
+                  (plus_ ? "TI-83 Plus" : "TI-83") + ", not " + Hex(expected, 2));
     p.command = head[1];
     p.data.assign(HasData(p.command) ? std::size_t(head[2] | (head[3] << 8)) : 0, 0);
     if (!HasData(p.command)) return true;
@@ -62,15 +56,15 @@ class ClassicLink {
       return Fail("the sender went halfway through a packet");
     if ((p.checksum[0] | (p.checksum[1] << 8)) != Sum(p.data)) {
       Send(kErr);
-      return Fail("bad checksum in packet " + Hex(p.command));
+      return Fail("bad checksum in packet " + Hex(p.command, 2));
     }
     return true;
   }
 
   bool Expect(std::uint8_t command, Packet& p) {
-    if (!Receive(p)) return Fail("no packet " + Hex(command) + " came");
+    if (!Receive(p)) return Fail("no packet " + Hex(command, 2) + " came");
     if (p.command != command)
-      return Fail("got packet " + Hex(p.command) + " where " + Hex(command) + " belongs");
+      return Fail("got packet " + Hex(p.command, 2) + " where " + Hex(command, 2) + " belongs");
     return true;
   }
 
@@ -102,7 +96,7 @@ class ClassicLink {
 bool StopsWhenTold(ClassicLink& link) {
   Packet p;
   if (!link.Receive(p)) return true;
-  if (p.command != kAck) return Fail("the sender went on after a refusal: " + Hex(p.command));
+  if (p.command != kAck) return Fail("the sender went on after a refusal: " + Hex(p.command, 2));
   if (!link.end().SenderGoesQuietly()) return Fail("the sender went on after a refusal");
   return true;
 }
@@ -119,7 +113,7 @@ bool RefuseDataAgainAndAgain(ClassicLink& link) {
   Packet p;
   for (int sends = 0; sends < kMostSends; ++sends) {
     if (!link.Receive(p)) return link.end().SenderGoesQuietly();
-    if (p.command != kData) return Fail("got packet " + Hex(p.command) + " where data belongs");
+    if (p.command != kData) return Fail("got packet " + Hex(p.command, 2) + " where data belongs");
     link.Send(kErr);
   }
   return Fail("the sender kept sending the data");
@@ -130,7 +124,7 @@ bool RefuseDataAgainAndAgain(ClassicLink& link) {
 bool HearSenderOut(ClassicLink& link) {
   Packet p;
   if (!link.Receive(p)) return true;
-  if (p.command != kRts) return Fail("got packet " + Hex(p.command) + " first");
+  if (p.command != kRts) return Fail("got packet " + Hex(p.command, 2) + " first");
   link.end().DrainUntilGone();
   return true;
 }

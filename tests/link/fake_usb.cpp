@@ -41,12 +41,6 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count
   for (int i = count - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-std::string Hex(unsigned value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%04Xh", value);
-  return text;
-}
-
 struct Raw {
   std::uint8_t type = 0;
   std::vector<std::uint8_t> data;
@@ -101,8 +95,9 @@ class UsbLink {
   }
 
   bool Expect(std::uint16_t type, Virtual& v) {
-    if (!ReceiveVirtual(v)) return Fail("no virtual packet " + Hex(type) + " came");
-    if (v.type != type) return Fail("got " + Hex(v.type) + " where " + Hex(type) + " belongs");
+    if (!ReceiveVirtual(v)) return Fail("no virtual packet " + Hex(type, 4) + " came");
+    if (v.type != type)
+      return Fail("got " + Hex(v.type, 4) + " where " + Hex(type, 4) + " belongs");
     return true;
   }
 

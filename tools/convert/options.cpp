@@ -126,6 +126,13 @@ std::string TemplateLines() {
   return lines;
 }
 
+// Keeps a file name as given, in the field of Options the option fills.
+template <std::string Options::*field>
+calcfile::Status SetFileName(const std::string& value, Parsing& p) {
+  p.options.*field = value;
+  return {};
+}
+
 calcfile::Status SetName(const std::string& value, Parsing& p) {
   // The name box shows and keeps lower-case letters as capitals. Only ASCII
   // is made upper case: "ß" must not turn into "SS".
@@ -203,10 +210,7 @@ const std::vector<OptionRow>& OptionTable() {
        "FILE|DIR/",
        true,
        Command::Convert,
-       [](const std::string& value, Parsing& p) -> calcfile::Status {
-         p.options.output = value;
-         return {};
-       },
+       SetFileName<&Options::output>,
        "the program file to write; with a folder (a trailing\n"
        "slash or an existing folder) each PICTURE.ext becomes\n"
        "DIR/PICTURE." +
@@ -289,10 +293,7 @@ const std::vector<OptionRow>& OptionTable() {
        "FILE.png",
        true,
        Command::Convert,
-       [](const std::string& value, Parsing& p) -> calcfile::Status {
-         p.options.preview = value;
-         return {};
-       },
+       SetFileName<&Options::preview>,
        "also write the " + Number(calcfile::kCaptureWidth) + "x" +
            Number(calcfile::kCaptureHeight) +
            " grey preview (one picture only),\ndithered with --dither"},
@@ -300,10 +301,7 @@ const std::vector<OptionRow>& OptionTable() {
        "FILE",
        true,
        Command::Convert,
-       [](const std::string& value, Parsing& p) -> calcfile::Status {
-         p.options.templatePath = value;
-         return {};
-       },
+       SetFileName<&Options::templatePath>,
        "the program template (default: the calculator's," + TemplateLines() +
            "\nin $XDG_CONFIG_HOME/Quorvane, then beside this\n"
            "program, then in ../share/quorvane from this\n"

@@ -4,30 +4,28 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { serve, launch, openPage, choosePicture } from '../tests/harness.mjs';
-import { pngBytes, scratchFolder } from '../tests/pictures.mjs';
+import { openSession, launch, openPage, choosePicture, drawnJpeg } from '../tests/harness.mjs';
+import { pngBytes } from '../tests/pictures.mjs';
 
 const site = fs.realpathSync(process.argv[2]);
-const server = await serve(site);
-const folder = scratchFolder();
+const session = await openSession(site);
+const { server, browser, scratchFile } = session;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fixed = (value) => value.toFixed(1);
 
 // First visits, each in a fresh profile: nothing cached.
 const ready = [];
 for (let i = 0; i < 3; i += 1) {
-  const browser = await launch();
-  const page = await openPage(browser, server.url);
+  const fresh = await launch();
+  const page = await openPage(fresh, server.url);
   ready.push(await page.evaluate(() => performance.getEntriesByName('quorvane-ready')[0].startTime));
-  await browser.close();
+  await fresh.close();
 }
 console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')})`);
 
-const browser = await launch();
 const page = await openPage(browser, server.url);
 
-const picture = path.join(folder, 'bench700.png');
-fs.writeFileSync(picture, pngBytes(700, 550));
+const picture = scratchFile('bench700.png', pngBytes(700, 550));
 await choosePicture(page, picture);
 await page.click('#entire');
 for (const dithered of [false, true]) {
@@ -58,23 +56,8 @@ for (const dithered of [false, true]) {
 }
 
 // A 12-megapixel photo as a phone's camera writes it: a JPEG of 4000x3000.
-const jpeg = await page.evaluate(async () => {
-  const canvas = new OffscreenCanvas(4000, 3000);
-  const context = canvas.getContext('2d');
-  const gradient = context.createLinearGradient(0, 0, 4000, 3000);
-  gradient.addColorStop(0, '#203040');
-  gradient.addColorStop(1, '#f0e0c0');
-  context.fillStyle = gradient;
-  context.fillRect(0, 0, 4000, 3000);
-  for (let i = 0; i < 3000; i += 1) {
-    context.fillStyle = `hsl(${i % 360} 60% ${20 + (i % 60)}%)`;
-    context.fillRect((i * 7919) % 4000, (i * 104729) % 3000, 60, 40);
-  }
-  const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
-  return Array.from(new Uint8Array(await blob.arrayBuffer()));
-});
-const photo = path.join(folder, 'photo12mp.jpg');
-fs.writeFileSync(photo, Buffer.from(jpeg));
+const jpeg = await drawnJpeg(page, { width: 4000, height: 3000, from: '#203040', to: '#f0e0c0', quality: 0.92, spots: 3000 });
+const photo = scratchFile('photo12mp.jpg', jpeg);
 const opens = [];
 for (let i = 0; i < 3; i += 1) {
   await page.evaluate(() => performance.clearMeasures());
@@ -82,8 +65,7 @@ for (let i = 0; i < 3; i += 1) {
   opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
 }
 console.log(`12 MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')})`);
-await browser.close();
-server.close();
+await session.close();
 
 // The whole page as a server would send it compressed (gzip -9).
 let raw = 0;
@@ -99,4 +81,3 @@ for (const name of fs.readdirSync(site, { recursive: true })) {
   rows.push(`${name} ${gz}`);
 }
 console.log(`whole page: ${(packed / 1024).toFixed(1)} KB compressed (${(raw / 1024).toFixed(1)} KB raw, ${rows.length} files; wasm ${rows.find((r) => r.startsWith('quorvane_core.wasm'))} B)`);
-fs.rmSync(folder, { recursive: true, force: true });

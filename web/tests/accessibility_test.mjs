@@ -3,19 +3,15 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { createRequire } from 'node:module';
 import { needSite } from './env.mjs';
-import { serve, launch, openPage, choosePicture } from './harness.mjs';
-import { bmpBytes, scratchFolder } from './pictures.mjs';
+import { startSession, openPage, choosePicture } from './harness.mjs';
+import { bmpBytes } from './pictures.mjs';
 
 needSite();
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const folder = scratchFolder();
-const picture = path.join(folder, 'a11y.bmp');
-fs.writeFileSync(picture, bmpBytes(300, 200));
-const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
-const browser = await launch();
+const { server, browser, scratchFile } = await startSession();
+const picture = scratchFile('a11y.bmp', bmpBytes(300, 200));
 
 const names = [
   ['Picture', 'button'], ['Stretch image', 'checkbox'], ['Entire Image', 'checkbox'],
@@ -70,9 +66,3 @@ for (const screen of screens) {
     }
   });
 }
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
-});

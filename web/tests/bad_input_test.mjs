@@ -6,15 +6,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { needSite, corpus } from './env.mjs';
-import { serve, launch, openPage, choosePicture, nextFrames, previewGreys } from './harness.mjs';
-import { bmpBytes, scratchFolder } from './pictures.mjs';
+import { startSession, openPage, choosePicture, nextFrames, previewGreys, drawnJpeg } from './harness.mjs';
+import { bmpBytes } from './pictures.mjs';
 
 needSite();
-const folder = scratchFolder();
-const good = path.join(folder, 'good.bmp');
-fs.writeFileSync(good, bmpBytes(200, 150));
-const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
-const browser = await launch();
+const { server, browser, scratchFile } = await startSession();
+const good = scratchFile('good.bmp', bmpBytes(200, 150));
 const errors = [];
 const page = await openPage(browser, server.url, { errors });
 
@@ -48,20 +45,9 @@ for (const name of badFiles) {
 }
 
 test('a truncated JPEG gets a message and the page goes on', async () => {
-  const jpeg = await page.evaluate(async () => {
-    const canvas = new OffscreenCanvas(320, 200);
-    const context = canvas.getContext('2d');
-    const gradient = context.createLinearGradient(0, 0, 320, 200);
-    gradient.addColorStop(0, '#123456');
-    gradient.addColorStop(1, '#fedcba');
-    context.fillStyle = gradient;
-    context.fillRect(0, 0, 320, 200);
-    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
-    return Array.from(new Uint8Array(await blob.arrayBuffer()));
-  });
-  const file = path.join(folder, 'cut.jpg');
-  fs.writeFileSync(file, Buffer.from(jpeg.slice(0, Math.floor(jpeg.length / 3))));
-  const result = await openAndRead(file);
+  const jpeg = await drawnJpeg(page, { width: 320, height: 200, from: '#123456', to: '#fedcba', quality: 0.9 });
+  const cut = scratchFile('cut.jpg', jpeg.subarray(0, Math.floor(jpeg.length / 3)));
+  const result = await openAndRead(cut);
   assert.equal(result.bad, true, result.text);
   assert.match(result.text, /^cut\.jpg could not be opened/);
   await assertStillWorks();
@@ -69,10 +55,4 @@ test('a truncated JPEG gets a message and the page goes on', async () => {
 
 test('nothing went wrong inside the page', () => {
   assert.deepEqual(errors.filter((e) => !/status of 404/.test(e)), []);
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
 });

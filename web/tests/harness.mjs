@@ -5,7 +5,9 @@ import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import test from 'node:test';
 import puppeteer from 'puppeteer-core';
+import { scratchFolder } from './pictures.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -63,6 +65,37 @@ export async function launch() {
   return browser;
 }
 
+// A scratch folder, the site served and a browser, for one test file or
+// benchmark run; close() ends them all and removes the folder.
+export async function openSession(site = process.env.QUORVANE_SITE) {
+  const folder = scratchFolder();
+  const server = await serve(fs.realpathSync(site));
+  const browser = await launch();
+  return {
+    folder,
+    server,
+    browser,
+    // Writes bytes to name in the scratch folder and gives its path.
+    scratchFile(name, bytes) {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, bytes);
+      return file;
+    },
+    async close() {
+      await browser.close();
+      server.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// openSession for a test file: it is closed after the file's last test.
+export async function startSession() {
+  const session = await openSession();
+  test.after(() => session.close());
+  return session;
+}
+
 // Opens the page and waits until its core is loaded (or it failed to start).
 export async function openPage(browser, url, { width = 1280, height = 900, errors = [] } = {}) {
   const page = await browser.newPage();
@@ -118,4 +151,25 @@ export async function waitForFile(file, timeoutMs = 20000) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error(`no download ${file}`);
+}
+
+// A JPEG the page's canvas draws: a gradient from one colour to the other,
+// with spots small patches of changing colour over it.
+export async function drawnJpeg(page, { width, height, from, to, quality, spots = 0 }) {
+  const bytes = await page.evaluate(async (width, height, from, to, quality, spots) => {
+    const canvas = new OffscreenCanvas(width, height);
+    const context = canvas.getContext('2d');
+    const gradient = context.createLinearGradient(0, 0, width, height);
+    gradient.addColorStop(0, from);
+    gradient.addColorStop(1, to);
+    context.fillStyle = gradient;
+    context.fillRect(0, 0, width, height);
+    for (let i = 0; i < spots; i += 1) {
+      context.fillStyle = `hsl(${i % 360} 60% ${20 + (i % 60)}%)`;
+      context.fillRect((i * 7919) % width, (i * 104729) % height, 60, 40);
+    }
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  }, width, height, from, to, quality, spots);
+  return Buffer.from(bytes);
 }

@@ -8,15 +8,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { needSite } from './env.mjs';
-import { serve, launch, openPage, choosePicture, press, nextFrames, previewGreys, allowDownloads, waitForFile } from './harness.mjs';
-import { pngBytes, scratchFolder } from './pictures.mjs';
+import { startSession, openPage, choosePicture, press, nextFrames, previewGreys, allowDownloads, waitForFile } from './harness.mjs';
+import { pngBytes } from './pictures.mjs';
 
 needSite();
-const folder = scratchFolder();
-const picture = path.join(folder, 'private.png');
-fs.writeFileSync(picture, pngBytes(400, 300));
-const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
-const browser = await launch();
+const { folder, server, browser, scratchFile } = await startSession();
+const picture = scratchFile('private.png', pngBytes(400, 300));
 await allowDownloads(browser, folder);
 const page = await openPage(browser, server.url);
 // The service worker has kept the files once it is active.
@@ -66,10 +63,4 @@ test('the page can be installed: a manifest with a name, a start and icons', asy
   const session = await page.target().createCDPSession();
   const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
 });

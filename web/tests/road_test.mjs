@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { needSite, converter } from './env.mjs';
-import { serve, launch, openPage, choosePicture, nextFrames, press, regionOf, previewGreys, allowDownloads, waitForFile } from './harness.mjs';
-import { bmpBytes, pngBytes, pngGreys, scratchFolder } from './pictures.mjs';
+import { startSession, openPage, choosePicture, nextFrames, press, regionOf, previewGreys, allowDownloads, waitForFile } from './harness.mjs';
+import { bmpBytes, pngBytes, pngGreys } from './pictures.mjs';
 import { convert } from './convert.mjs';
 
 needSite();
@@ -17,22 +17,17 @@ if (!converter || !fs.existsSync(converter)) {
   process.exit(77);
 }
 
-const folder = scratchFolder();
+const { folder, server, browser, scratchFile } = await startSession();
 const downloads = path.join(folder, 'downloads');
 fs.mkdirSync(downloads);
 const pictures = {
-  bmp: path.join(folder, 'pattern.bmp'),
-  png: path.join(folder, 'pattern.png'),
-  small: path.join(folder, 'small.bmp'),
+  bmp: scratchFile('pattern.bmp', bmpBytes(321, 207)),
+  png: scratchFile('pattern.png', pngBytes(700, 550)),
+  small: scratchFile('small.bmp', bmpBytes(96, 64)),
 };
-fs.writeFileSync(pictures.bmp, bmpBytes(321, 207));
-fs.writeFileSync(pictures.png, pngBytes(700, 550));
-fs.writeFileSync(pictures.small, bmpBytes(96, 64));
 
 // Until the USB sender is part of the site, its module is missing.
 const usbBuilt = fs.existsSync(path.join(process.env.QUORVANE_SITE, 'usb'));
-const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
-const browser = await launch();
 await allowDownloads(browser, downloads);
 
 // Moves the region by keys: the frame right and down, then the bottom-right
@@ -208,10 +203,4 @@ test('a dropped or pasted picture opens as a chosen one does', async () => {
   } finally {
     await page.close();
   }
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
 });

@@ -7,17 +7,14 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { needSite } from './env.mjs';
-import { serve, launch, openPage, choosePicture, allowDownloads, waitForFile } from './harness.mjs';
-import { bmpBytes, scratchFolder } from './pictures.mjs';
+import { startSession, openPage, choosePicture, allowDownloads, waitForFile } from './harness.mjs';
+import { bmpBytes } from './pictures.mjs';
 import { variableDataOfFile } from './fake_ti84plus_usb.js';
 
 needSite();
-const folder = scratchFolder();
-const picture = path.join(folder, 'send.bmp');
-fs.writeFileSync(picture, bmpBytes(240, 160));
+const { folder, server, browser, scratchFile } = await startSession();
+const picture = scratchFile('send.bmp', bmpBytes(240, 160));
 const fakeSource = fs.readFileSync(new URL('./fake_ti84plus_usb.js', import.meta.url), 'utf8');
-const server = await serve(fs.realpathSync(process.env.QUORVANE_SITE));
-const browser = await launch();
 await allowDownloads(browser, folder);
 
 async function pageWithPicture() {
@@ -126,10 +123,4 @@ test('a browser without WebUSB says so and offers the download', async () => {
     await page.evaluate(() => localStorage.clear());
     await page.close();
   }
-});
-
-test.after(async () => {
-  await browser.close();
-  server.close();
-  fs.rmSync(folder, { recursive: true, force: true });
 });
