@@ -15,7 +15,7 @@ packages=(
   desktop-file-utils appstream groff-base dpkg-dev
   clang libclang-rt-14-dev
   xvfb openbox x11-utils xdotool
-  emscripten nodejs chromium
+  emscripten nodejs chromium libheif-examples
 )
 
 missing=()

@@ -1,15 +1,17 @@
-// The page: open a picture, choose its region, set the greys and the
-// program's settings, then download the program or send it to a TI-84 Plus.
+// The page: ask the calculator, open a picture, choose its region, set the
+// greys and the program's settings, then download the program or send it.
 // The core (WebAssembly) grades, lays out and checks everything; this file
 // only connects the controls to it.
 import { loadCore } from './core.js';
-import { decodePicture, workingRegion, PictureError } from './picture.js';
+import { element } from './dom.js';
+import { messages } from './messages.js';
+import { decodePicture, PictureError } from './decode.js';
+import { workingRegion } from './picture.js';
 import { Preview } from './preview.js';
 import { RegionEditor } from './region.js';
 import { Settings } from './settings.js';
 import { Output } from './output.js';
-
-const $ = (id) => document.getElementById(id);
+import { sendProgram, usbAvailable, NO_WEBUSB_MESSAGE } from './usb/usb_send.js';
 
 // ?seed=N fixes the planes' seed (to make a file again, and for tests).
 function seedFromAddress() {
@@ -18,40 +20,154 @@ function seedFromAddress() {
   return Number(text);
 }
 
+// Sets the page's state for tests and styles: 'loading' (the core),
+// 'opening' (a picture), 'ready', 'failed'.
+function setState(state) {
+  document.body.dataset.state = state;
+}
+
+// The opening of pictures: the file chooser, a drop anywhere, a paste, and a
+// tap on the empty picture area. Works from the start: a picture given
+// before the core has loaded opens once it has.
+class Opener {
+  constructor() {
+    this.input = element('picture', HTMLInputElement);
+    this.message = element('open-message', HTMLElement);
+    this.busy = element('open-busy', HTMLElement);
+    this.step = element('open-step', HTMLElement);
+    this.stage = element('stage', HTMLElement);
+    /** @type {((file: Blob, name: string) => Promise<void>) | null} */
+    this.open = null;
+    /** @type {{ file: Blob, name: string } | null} */
+    this.waiting = null;
+    /** @type {Blob | null} */
+    this.shownFile = null;
+    this.wire();
+  }
+
+  // The page is ready: open whatever came before.
+  attach(open) {
+    this.open = open;
+    if (this.waiting) open(this.waiting.file, this.waiting.name);
+    this.waiting = null;
+  }
+
+  give(file, name) {
+    if (this.open) {
+      this.open(file, name);
+      return;
+    }
+    this.waiting = { file, name };
+    this.say(messages.waitingForCore(name));
+  }
+
+  say(text, tone = '') {
+    this.message.textContent = text;
+    this.message.className = `message ${tone}`;
+  }
+
+  showBusy(text) {
+    this.busy.hidden = text === '';
+    this.step.textContent = text;
+    this.stage.classList.toggle('busy', text !== '');
+  }
+
+  // The file chooser shows the open picture's file, however it came.
+  showFile(file) {
+    this.shownFile = file;
+    const list = new DataTransfer();
+    if (file instanceof File) list.items.add(file);
+    this.input.files = list.files;
+  }
+
+  wire() {
+    this.input.addEventListener('change', () => {
+      const file = this.input.files?.[0];
+      if (file) this.give(file, file.name);
+    });
+    // Emptied as the chooser opens, so that the same file chosen again opens
+    // again; a closed chooser leaves the open picture's name.
+    this.input.addEventListener('click', () => { this.input.value = ''; });
+    this.input.addEventListener('cancel', () => this.showFile(this.shownFile));
+    this.stage.addEventListener('click', () => {
+      if (this.stage.classList.contains('empty')) this.input.click();
+    });
+    document.addEventListener('paste', (event) => {
+      const item = [...(event.clipboardData?.items || [])].find((i) => i.kind === 'file');
+      if (!item) return;
+      event.preventDefault();
+      this.give(item.getAsFile(), messages.pastedName);
+    });
+    document.addEventListener('dragover', (event) => {
+      if (![...event.dataTransfer.types].includes('Files')) return;
+      event.preventDefault();
+      this.stage.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', (event) => {
+      if (event.relatedTarget === null) this.stage.classList.remove('dropping');
+    });
+    document.addEventListener('drop', (event) => {
+      const file = event.dataTransfer?.files[0];
+      this.stage.classList.remove('dropping');
+      if (!file) return;
+      event.preventDefault();
+      this.give(file, file.name);
+    });
+  }
+}
+
 class Page {
-  constructor({ facts, core, checkSettings, module }) {
+  constructor({ facts, core, checkSettings, module }, opener) {
     this.facts = facts;
     this.core = core;
-    this.module = module;
+    this.opener = opener;
+    /** @type {import('./decode.js').Picture | null} */
     this.picture = null;
-    this.bars = [1, 2, 3, 4].map((n) => $(`bar${n}`));
-    this.preview = new Preview($('preview'), facts);
+    /** @type {{ file: Blob, name: string } | null} */
+    this.shown = null;
+    this.pending = 0;
+    this.opening = 0;
+    this.bars = [1, 2, 3, 4].map((n) => element(`bar${n}`, HTMLInputElement));
+    this.preview = new Preview(element('preview', HTMLCanvasElement), facts);
     this.preview.clear();
     this.settings = new Settings(facts, checkSettings, window.localStorage);
-    this.dithered = $('dithered');
-    this.dithered.checked = this.settings.dithered;
+    this.dithered = element('dithered', HTMLInputElement);
+    this.dithered.checked = this.settings.dithered === true;
+    this.regionSize = element('region-size', HTMLElement);
+    this.view = element('picture-view', HTMLCanvasElement);
+    this.stage = element('stage', HTMLElement);
     this.regionEditor = new RegionEditor({
-      stage: $('stage'),
-      frame: $('selection'),
-      stretchBox: $('stretch'),
-      entireBox: $('entire'),
+      stage: this.stage,
+      frame: element('selection', HTMLElement),
+      stretchBox: element('stretch', HTMLInputElement),
+      entireBox: element('entire', HTMLInputElement),
       shape: { width: facts.screenWidth, height: facts.screenHeight },
       onChange: (region) => this.onRegion(region),
     });
-    this.output = new Output(this, facts, seedFromAddress());
+    this.output = new Output({
+      facts,
+      settings: this.settings,
+      request: (seed) => this.programRequest(seed),
+      makeProgram: (request) => core.makeProgram(request),
+      sender: {
+        available: () => usbAvailable(navigator.usb),
+        unavailableMessage: NO_WEBUSB_MESSAGE,
+        send: (bytes, options) => sendProgram(bytes, { core: module, usb: navigator.usb, ...options }),
+      },
+      fixedSeed: seedFromAddress(),
+    });
     this.wireBars();
-    this.wireOpen();
   }
 
   wireBars() {
     this.bars.forEach((bar, i) => {
-      bar.min = 0;
-      bar.max = this.facts.maxThreshold;
-      bar.value = this.facts.defaultThresholds[i];
+      bar.min = '0';
+      bar.max = String(this.facts.maxThreshold);
+      bar.value = String(this.facts.defaultThresholds[i]);
       bar.addEventListener('input', () => this.regrade());
     });
-    $('default').addEventListener('click', () => {
-      this.bars.forEach((bar, i) => { bar.value = this.facts.defaultThresholds[i]; });
+    element('default', HTMLButtonElement).addEventListener('click', () => {
+      this.bars.forEach((bar, i) => { bar.value = String(this.facts.defaultThresholds[i]); });
       this.regrade();
     });
     this.dithered.addEventListener('change', () => {
@@ -62,66 +178,54 @@ class Page {
     this.showBarValues();
   }
 
-  wireOpen() {
-    $('picture').addEventListener('change', (event) => {
-      const file = event.target.files[0];
-      // Emptied, so that choosing the same file again opens it again.
-      event.target.value = '';
-      if (file) this.open(file, file.name);
-    });
-    document.addEventListener('paste', (event) => {
-      const item = [...(event.clipboardData?.items || [])].find((i) => i.kind === 'file');
-      if (!item) return;
-      event.preventDefault();
-      this.open(item.getAsFile(), 'The pasted picture');
-    });
-    const stage = $('stage');
-    document.addEventListener('dragover', (event) => {
-      if (![...event.dataTransfer.types].includes('Files')) return;
-      event.preventDefault();
-      stage.classList.add('dropping');
-    });
-    document.addEventListener('dragleave', (event) => {
-      if (event.relatedTarget === null) stage.classList.remove('dropping');
-    });
-    document.addEventListener('drop', (event) => {
-      const file = event.dataTransfer?.files[0];
-      stage.classList.remove('dropping');
-      if (!file) return;
-      event.preventDefault();
-      this.open(file, file.name);
-    });
-  }
-
   get thresholds() { return this.bars.map((bar) => Number(bar.value)); }
 
+  // Opens a picture; the busy state shows at once. A picture that cannot be
+  // opened leaves the last one as it was, shown and said to be shown.
   async open(blob, name) {
-    const message = $('open-message');
-    message.textContent = '';
-    message.className = 'message';
-    document.body.dataset.state = 'opening';
+    const opening = ++this.opening;
+    setState('opening');
     performance.mark('quorvane-open');
+    this.opener.say(messages.opening(name));
+    this.opener.showBusy(messages.reading);
     try {
-      const picture = await decodePicture(blob, name);
-      const buffer = this.core.pictureBuffer(picture.width, picture.height);
-      buffer.set(picture.data);
-      this.picture = picture;
-      this.showPicture(picture);
-      this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
-      message.textContent = `${name}: ${picture.fullWidth} x ${picture.fullHeight} pixels`;
+      const picture = await decodePicture(blob, name, {
+        minWidth: this.facts.screenWidth,
+        minHeight: this.facts.screenHeight,
+        onStep: (step) => { if (opening === this.opening) this.opener.showBusy(step); },
+      });
+      if (opening !== this.opening) return;
+      this.show(picture, blob, name);
     } catch (error) {
-      // The last picture, if any, stays as it was.
-      message.textContent = error instanceof PictureError ? error.message : `${name} could not be opened: ${error.message}`;
-      message.className = 'message bad';
+      if (opening !== this.opening) return;
+      const reason = error instanceof PictureError ? error.message : messages.failedOpen(name, error.message);
+      this.opener.say(this.shown ? `${reason} ${messages.keptPrevious(this.shown.name)}` : reason, 'bad');
+      this.opener.showFile(this.shown?.file ?? null);
     } finally {
-      document.body.dataset.state = 'ready';
-      performance.measure('quorvane-opened', 'quorvane-open');
+      if (opening === this.opening) {
+        this.opener.showBusy('');
+        setState('ready');
+        performance.measure('quorvane-opened', 'quorvane-open');
+      }
     }
+  }
+
+  show(picture, blob, name) {
+    const buffer = this.core.pictureBuffer(picture.width, picture.height);
+    buffer.set(picture.data);
+    this.picture = picture;
+    this.shown = { file: blob, name };
+    this.opener.showFile(blob);
+    if (this.settings.dithered === null) this.dithered.checked = picture.photo;
+    this.showPicture(picture);
+    this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
+    const say = picture.photo && this.dithered.checked ? messages.openedPhoto : messages.opened;
+    this.opener.say(say(name, picture.fullWidth, picture.fullHeight));
   }
 
   // The working picture in the stage, at most as large as it can be seen.
   showPicture(picture) {
-    const view = $('picture-view');
+    const view = this.view;
     const scale = Math.min(1, 1600 / Math.max(picture.width, picture.height));
     view.width = Math.max(1, Math.round(picture.width * scale));
     view.height = Math.max(1, Math.round(picture.height * scale));
@@ -129,16 +233,21 @@ class Page {
     context.imageSmoothingQuality = 'high';
     context.drawImage(picture.canvas, 0, 0, view.width, view.height);
     view.classList.toggle('small', picture.width < 400);
-    const stage = $('stage');
-    stage.style.setProperty('--aspect', picture.fullWidth / picture.fullHeight);
-    stage.classList.remove('empty');
+    this.stage.style.setProperty('--aspect', String(picture.fullWidth / picture.fullHeight));
+    this.stage.classList.remove('empty');
   }
 
+  // The core samples the region; what it cannot use is said, and nothing is
+  // previewed or made from it.
   onRegion(region) {
-    $('region-size').textContent = `Region: ${region.width} x ${region.height} pixels from ${region.x}, ${region.y}.`;
     const inWorking = workingRegion(this.picture, region);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
-    if (problem) return;
+    this.regionSize.textContent = problem ? messages.regionFailed(problem) : messages.region(region);
+    this.regionSize.classList.toggle('bad', Boolean(problem));
+    if (problem) {
+      this.preview.clear();
+      return;
+    }
     this.regradeNow();
   }
 
@@ -159,7 +268,7 @@ class Page {
   }
 
   showBarValues() {
-    for (const bar of this.bars) bar.nextElementSibling.value = bar.value;
+    for (const bar of this.bars) /** @type {HTMLOutputElement} */ (bar.nextElementSibling).value = bar.value;
   }
 
   // What the core needs to make the program file, or null without a picture.
@@ -170,18 +279,18 @@ class Page {
 }
 
 async function start() {
-  const main = $('main');
+  const opener = new Opener();
+  setState('loading');
   try {
-    const page = new Page(await loadCore());
+    const page = new Page(await loadCore(), opener);
     window.quorvane = page;
-    main.setAttribute('aria-busy', 'false');
-    document.body.dataset.state = 'ready';
+    element('main', HTMLElement).setAttribute('aria-busy', 'false');
+    setState('ready');
     performance.mark('quorvane-ready');
+    opener.attach((file, name) => page.open(file, name));
   } catch (error) {
-    const message = $('open-message');
-    message.textContent = `The page could not start: ${error.message}`;
-    message.className = 'message bad';
-    document.body.dataset.state = 'failed';
+    opener.say(messages.startFailed(error.message), 'bad');
+    setState('failed');
   }
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     navigator.serviceWorker.register('sw.js').catch(() => { /* works online only */ });

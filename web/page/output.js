@@ -1,24 +1,74 @@
 // Download and Send: the program file made by the core for the picture, the
 // region, the greys and the settings as they stand, saved as NAME.83p or
-// NAME.8xp, or sent to a TI-84 Plus over its USB cable (WebUSB).
-import { sendProgram, usbAvailable, NO_WEBUSB_MESSAGE } from './usb/usb_send.js';
+// NAME.8xp, or sent to the calculator. Send shows each step in a dialog with
+// Cancel; the sender itself is handed in (see Sender below).
+import { element } from './dom.js';
+import { messages } from './messages.js';
+
+/**
+ * What Send talks to: whether it can send here, why not, and the send
+ * itself, which reports its steps ('choose', 'connect', 'send') and
+ * progress, stops when the signal aborts, and resolves to an outcome
+ * ('sent', 'cancelled' when the chooser was closed, 'stopped', or a failure)
+ * with a message in words.
+ * @typedef {{
+ *   available: () => boolean,
+ *   unavailableMessage: string,
+ *   send: (bytes: Uint8Array, options: {
+ *     onStep: (step: string) => void, onProgress: (percent: number) => void,
+ *     signal: AbortSignal, setTimer: Function, clearTimer: Function,
+ *   }) => Promise<{ outcome: string, message: string }>,
+ * }} Sender
+ */
+
+/**
+ * @typedef {{ bytes?: Uint8Array, reason?: string }} Made
+ * @typedef {{
+ *   facts: any,
+ *   settings: import('./settings.js').Settings,
+ *   request: (seed: number) => object | null,
+ *   makeProgram: (request: object) => Made,
+ *   sender: Sender,
+ *   fixedSeed: number | null,
+ * }} OutputParts
+ */
+
+const STEPS = ['choose', 'connect', 'send', 'done'];
 
 export class Output {
-  constructor(page, facts, fixedSeed) {
-    this.page = page;
+  /** @param {OutputParts} parts */
+  constructor({ facts, settings, request, makeProgram, sender, fixedSeed }) {
     this.facts = facts;
+    this.settings = settings;
+    this.request = request;
+    this.makeProgram = makeProgram;
+    this.sender = sender;
     this.fixedSeed = fixedSeed;
     // The timers a send waits on: the browser's, unless a test puts in its
     // own. Wrapped, as the browser's own must be called on the window.
     this.clock = { setTimer: (run, ms) => setTimeout(run, ms), clearTimer: (timer) => clearTimeout(timer) };
-    this.message = document.getElementById('output-message');
-    this.progress = document.getElementById('send-progress');
-    this.sendButton = document.getElementById('send');
-    this.sendNote = document.getElementById('send-note');
-    this.downloadButton = document.getElementById('download');
+    this.message = element('output-message', HTMLElement);
+    this.sendNote = element('send-note', HTMLElement);
+    this.downloadButton = element('download', HTMLButtonElement);
+    this.sendButton = element('send', HTMLButtonElement);
+    this.dialog = element('send-dialog', HTMLDialogElement);
+    this.progress = element('send-progress', HTMLProgressElement);
+    this.status = element('send-status', HTMLElement);
+    this.cancelButton = element('send-cancel', HTMLButtonElement);
+    this.closeButton = element('send-close', HTMLButtonElement);
+    /** @type {AbortController | null} */
+    this.sending = null;
     this.downloadButton.addEventListener('click', () => this.download());
     this.sendButton.addEventListener('click', () => this.send());
-    page.settings.onChange(() => this.showSendNote());
+    this.cancelButton.addEventListener('click', () => this.cancel());
+    this.closeButton.addEventListener('click', () => this.dialog.close());
+    // Escape while sending stops the send rather than hiding it.
+    this.dialog.addEventListener('cancel', (event) => {
+      if (!this.sending) return;
+      event.preventDefault();
+      this.cancel();
+    });
+    settings.onChange(() => this.showSendNote());
     this.showSendNote();
   }
 
@@ -28,34 +78,41 @@ export class Output {
     return this.fixedSeed ?? (Math.floor(Date.now() / 1000) >>> 0);
   }
 
-  say(text, tone = '') {
+  say(text, tone = '', outcome = '') {
     this.message.textContent = text;
     this.message.className = `message ${tone}`;
+    if (outcome) this.message.dataset.outcome = outcome;
+    else delete this.message.dataset.outcome;
   }
 
-  // The file's name and bytes, or null after saying why not.
+  // The file's name, the core's row and the bytes, or null after saying why not.
   make() {
-    const request = this.page.programRequest(this.seed);
+    if (this.settings.calculatorIndex < 0) {
+      this.say(messages.chooseCalculator, 'bad');
+      this.settings.calculatorList.focus();
+      return null;
+    }
+    const request = this.request(this.seed);
     if (!request) {
       this.say(this.facts.messages.noImageLoaded, 'bad');
       return null;
     }
-    const problem = this.page.settings.check();
+    const problem = this.settings.check();
     if (problem) {
       this.say(problem, 'bad');
       return null;
     }
-    const made = this.page.core.makeProgram(request);
+    const made = this.makeProgram(request);
     if (made.reason !== undefined) {
       this.say(made.reason, 'bad');
       return null;
     }
-    const row = this.facts.calculators[request.calculator];
-    return { name: request.name, row, bytes: made.bytes.slice() };
+    const row = this.facts.calculators[this.settings.calculatorIndex];
+    return { name: this.settings.values.name, row, bytes: made.bytes.slice() };
   }
 
   runHint(program) {
-    return `On the calculator, run it with ${program.row.runCommand}${program.name} (find it under 2nd CATALOG and PRGM).`;
+    return messages.runHint(program.row.runCommand, program.name);
   }
 
   download() {
@@ -70,50 +127,94 @@ export class Output {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
-    this.say(`Saved ${fileName}. Send it with TI Connect CE or TiLP and a link cable. ${this.runHint(program)}`, 'good');
+    this.say(`${messages.saved(fileName)} ${this.runHint(program)}`, 'good', 'saved');
+    this.message.scrollIntoView({ block: 'nearest' });
   }
 
   // Why Send cannot be used as things stand, or "".
   sendObstacle() {
-    const row = this.page.settings.calculator;
-    if (this.page.settings.calculatorIndex !== this.facts.usbCalculator)
-      return `The ${row.models} has no USB port: use Download, then send the file with TI Connect CE or TiLP and a link cable.`;
-    if (!usbAvailable(navigator.usb)) return NO_WEBUSB_MESSAGE;
+    const model = this.settings.model;
+    if (!model) return messages.chooseCalculator;
+    if (!this.settings.hasUsb) return messages.noUsbPort(model.dataset.model);
+    if (!this.sender.available()) return this.sender.unavailableMessage;
     return '';
   }
 
   showSendNote() {
-    const usbRow = this.facts.calculators[this.facts.usbCalculator];
-    this.sendNote.textContent = this.sendObstacle() ||
-      `Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable. A TI-83 Plus has no USB port: use Download, and send the .${usbRow.extension} file with a link cable.`;
+    this.sendNote.textContent = (this.settings.model && this.sendObstacle()) || messages.sendNote;
   }
 
   async send() {
     const obstacle = this.sendObstacle();
     if (obstacle) {
       this.say(obstacle, 'bad');
-      this.downloadButton.focus();
+      (this.settings.model ? this.downloadButton : this.settings.calculatorList).focus();
       return;
     }
     const program = this.make();
     if (!program) return;
+    this.sending = new AbortController();
     this.sendButton.disabled = true;
-    this.progress.hidden = false;
-    this.progress.value = 0;
-    this.say('Sending...');
+    this.say('');
+    this.openDialog();
     try {
-      const result = await sendProgram(program.bytes, {
-        core: this.page.module,
-        usb: navigator.usb,
-        onProgress: (percent) => { this.progress.value = percent; },
+      const result = await this.sender.send(program.bytes, {
+        onStep: (step) => this.showStep(step),
+        onProgress: (percent) => this.showProgress(percent),
+        signal: this.sending.signal,
         ...this.clock,
       });
-      // A chooser closed without a choice says nothing.
-      this.say(result.message, result.outcome === 'sent' ? 'good' : 'bad');
-      this.message.dataset.outcome = result.outcome;
+      this.showOutcome(result, program);
     } finally {
+      this.sending = null;
       this.sendButton.disabled = false;
-      this.progress.hidden = true;
     }
+  }
+
+  cancel() {
+    if (!this.sending) return;
+    this.sending.abort();
+    this.status.textContent = messages.stepCancelling;
+  }
+
+  openDialog() {
+    this.cancelButton.hidden = false;
+    this.closeButton.hidden = true;
+    this.progress.value = 0;
+    this.status.className = 'message';
+    this.showStep('choose');
+    if (!this.dialog.open) this.dialog.showModal();
+    this.cancelButton.focus();
+  }
+
+  showStep(step) {
+    for (const item of this.dialog.querySelectorAll('[data-step]')) {
+      const at = STEPS.indexOf(item.getAttribute('data-step'));
+      item.classList.toggle('done', at < STEPS.indexOf(step));
+      if (at === STEPS.indexOf(step)) item.setAttribute('aria-current', 'step');
+      else item.removeAttribute('aria-current');
+    }
+    this.dialog.dataset.step = step;
+    if (step === 'choose') this.status.textContent = messages.stepChoose;
+    if (step === 'connect') this.status.textContent = messages.stepConnect;
+    if (step === 'send') this.showProgress(0);
+  }
+
+  showProgress(percent) {
+    this.progress.value = percent;
+    if (!this.sending?.signal.aborted) this.status.textContent = messages.stepSend(percent);
+  }
+
+  showOutcome({ outcome, message }, program) {
+    const sent = outcome === 'sent';
+    const text = outcome === 'cancelled' ? messages.chooserClosed : outcome === 'stopped' ? messages.stopped : message;
+    this.showStep('done');
+    this.dialog.dataset.outcome = outcome;
+    this.status.textContent = text || (sent ? this.runHint(program) : '');
+    this.status.className = `message ${sent ? 'good' : 'bad'}`;
+    this.cancelButton.hidden = true;
+    this.closeButton.hidden = false;
+    this.closeButton.focus();
+    this.say(this.status.textContent, sent ? 'good' : 'bad', outcome);
   }
 }

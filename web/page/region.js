@@ -97,6 +97,10 @@ export class RegionEditor {
     if (!this.picture || this.entireBox.checked || event.button > 0) return;
     const corner = event.target.dataset?.corner || null;
     this.drag = { corner, start: this.pointAt(event), from: { ...this.chosen }, id: event.pointerId };
+    // A corner follows the pointer's movement from where it was grabbed,
+    // rather than jumping to the pointer (a finger covers the corner).
+    const r = this.chosen;
+    this.drag.cornerAt = corner === 'tl' ? { x: r.x, y: r.y } : { x: r.x + r.width, y: r.y + r.height };
     this.frame.setPointerCapture(event.pointerId);
     event.preventDefault();
   }
@@ -104,7 +108,9 @@ export class RegionEditor {
   continueDrag(event) {
     if (!this.drag || event.pointerId !== this.drag.id) return;
     const at = this.pointAt(event);
-    const next = this.drag.corner ? this.resized(this.drag.from, this.drag.corner, at) : this.moved(at);
+    const { start, cornerAt } = this.drag;
+    const cornerTo = { x: cornerAt.x + at.x - start.x, y: cornerAt.y + at.y - start.y };
+    const next = this.drag.corner ? this.resized(this.drag.from, this.drag.corner, cornerTo) : this.moved(at);
     if (next && !sameRegion(next, this.chosen)) {
       this.chosen = next;
       this.show(true);

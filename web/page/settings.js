@@ -1,24 +1,34 @@
 // The program's settings: its name, how it ends (after some seconds, or at
 // Enter or Clear) and the calculator it is for, with the core's limits and
-// messages, remembered in this browser.
+// messages, remembered in this browser. The calculator is asked, never
+// assumed: until the user picks one, no program is made.
+import { element } from './dom.js';
 
 const STORE_KEY = 'quorvane.settings';
 
 export class Settings {
+  /**
+   * @param {any} facts the core's facts
+   * @param {(name: string, endByTime: boolean, seconds: number) => string} checkSettings
+   * @param {Storage} storage
+   */
   constructor(facts, checkSettings, storage) {
     this.facts = facts;
     this.checkSettings = checkSettings;
     this.storage = storage;
-    const $ = (id) => document.getElementById(id);
-    this.nameBox = $('name');
-    this.nameMessage = $('name-message');
-    this.timeButton = $('end-time');
-    this.keyButton = $('end-key');
-    this.secondsBar = $('seconds');
-    this.secondsText = $('seconds-text');
-    this.enterButton = $('key-enter');
-    this.clearButton = $('key-clear');
-    this.calculatorList = $('calculator');
+    this.nameBox = element('name', HTMLInputElement);
+    this.nameHint = element('name-hint', HTMLElement);
+    this.nameMessage = element('name-message', HTMLElement);
+    this.timeButton = element('end-time', HTMLInputElement);
+    this.keyButton = element('end-key', HTMLInputElement);
+    this.secondsBar = element('seconds', HTMLInputElement);
+    this.secondsText = element('seconds-text', HTMLOutputElement);
+    this.enterButton = element('key-enter', HTMLInputElement);
+    this.clearButton = element('key-clear', HTMLInputElement);
+    this.calculatorList = element('calculator', HTMLSelectElement);
+    /** @type {boolean | null} Dithered as the user last set it; null when never. */
+    this.dithered = null;
+    /** @type {Array<() => void>} */
     this.listeners = [];
     this.build();
     this.restore();
@@ -29,17 +39,17 @@ export class Settings {
   build() {
     const f = this.facts;
     this.nameBox.maxLength = f.maxNameLength;
-    document.getElementById('name-hint').textContent =
+    this.nameHint.textContent =
       `Up to ${f.maxNameLength} letters and digits, starting with a letter.`;
-    this.secondsBar.min = 0;
-    this.secondsBar.max = f.maxSeconds;
-    f.calculators.forEach((row, index) => {
-      const option = document.createElement('option');
-      option.value = row.id;
-      option.textContent = `${row.models.replaceAll('/', ', ')} (.${row.extension})`;
-      option.dataset.index = index;
-      this.calculatorList.append(option);
-    });
+    this.secondsBar.min = '0';
+    this.secondsBar.max = String(f.maxSeconds);
+    // Each model the page names is one of a core row's models.
+    for (const option of this.calculatorList.options) {
+      if (!option.value) continue;
+      const row = f.calculators.findIndex((c) => c.models.split('/').includes(option.dataset.model));
+      if (row < 0) throw new Error(`Error in data: no calculator row for ${option.dataset.model}`);
+      option.dataset.row = String(row);
+    }
   }
 
   restore() {
@@ -48,12 +58,12 @@ export class Settings {
     try { saved = JSON.parse(this.storage.getItem(STORE_KEY) || '{}') || {}; } catch { saved = {}; }
     this.nameBox.value = typeof saved.name === 'string' ? saved.name.slice(0, f.maxNameLength).toUpperCase() : f.defaultName;
     const seconds = Number.isInteger(saved.seconds) && saved.seconds >= 0 && saved.seconds <= f.maxSeconds ? saved.seconds : f.defaultSeconds;
-    this.secondsBar.value = seconds;
+    this.secondsBar.value = String(seconds);
     (saved.endByTime === false ? this.keyButton : this.timeButton).checked = true;
     (saved.keyEnter === false ? this.clearButton : this.enterButton).checked = true;
-    const row = f.calculators.findIndex((c) => c.id === saved.calculator);
-    this.calculatorList.selectedIndex = row >= 0 ? row : f.defaultCalculator;
-    this.dithered = saved.dithered === true;
+    const chosen = [...this.calculatorList.options].findIndex((o) => o.value !== '' && o.value === saved.model);
+    this.calculatorList.selectedIndex = Math.max(0, chosen);
+    this.dithered = typeof saved.dithered === 'boolean' ? saved.dithered : null;
   }
 
   wire() {
@@ -97,8 +107,17 @@ export class Settings {
     for (const listener of this.listeners) listener();
   }
 
-  get calculatorIndex() { return this.calculatorList.selectedIndex; }
-  get calculator() { return this.facts.calculators[this.calculatorIndex]; }
+  /** The chosen model's option, or null before the user has chosen. */
+  get model() {
+    const option = this.calculatorList.selectedOptions[0];
+    return option && option.value ? option : null;
+  }
+
+  /** The core's row of the chosen calculator, or -1 before a choice. */
+  get calculatorIndex() { return this.model ? Number(this.model.dataset.row) : -1; }
+
+  /** Whether the chosen calculator has the USB port Send uses. */
+  get hasUsb() { return this.model?.dataset.usb === 'true'; }
 
   // What the core takes for a program.
   get values() {
@@ -124,7 +143,10 @@ export class Settings {
 
   save() {
     const v = this.values;
-    const record = { name: v.name, endByTime: v.endByTime, seconds: v.seconds, keyEnter: v.keyEnter, calculator: this.calculator.id, dithered: this.dithered };
+    const record = {
+      name: v.name, endByTime: v.endByTime, seconds: v.seconds, keyEnter: v.keyEnter,
+      model: this.model?.value ?? '', dithered: this.dithered ?? undefined,
+    };
     try { this.storage.setItem(STORE_KEY, JSON.stringify(record)); } catch { /* private mode: not remembered */ }
   }
 }

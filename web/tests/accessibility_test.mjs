@@ -1,5 +1,7 @@
 // Every control has its accessible name, all of it is reached by keyboard,
-// and axe-core finds nothing serious, on a wide screen and a phone's.
+// axe-core finds nothing serious and no text overflows its box, on a wide
+// screen and a phone's, in light and dark mode; on the phone every tap
+// target is at least 44x44 CSS pixels.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -22,47 +24,93 @@ const names = [
 ];
 
 const screens = [
-  { title: 'a wide screen', width: 1280, height: 900 },
-  { title: "a phone's screen", width: 390, height: 844 },
+  { title: 'a wide screen', width: 1280, height: 800 },
+  { title: "a phone's screen", width: 390, height: 844, isMobile: true, hasTouch: true },
 ];
 
-for (const screen of screens) {
-  test(`on ${screen.title}`, async (t) => {
-    const page = await openPage(browser, server.url, screen);
-    try {
-      await choosePicture(page, picture);
-      await t.test('every control has its name', async () => {
-        const tree = await page.accessibility.snapshot({ interestingOnly: false });
-        const found = [];
-        const walk = (node) => { found.push(`${node.role}:${node.name}`); (node.children || []).forEach(walk); };
-        walk(tree);
-        const missing = names.filter(([name, role]) => !found.includes(`${role}:${name}`));
-        assert.deepEqual(missing, []);
-      });
-      await t.test('axe-core finds nothing serious', async () => {
-        await page.addScriptTag({ content: axeSource });
-        const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-        const serious = results.violations
-          .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-        assert.deepEqual(serious, []);
-      });
-      await t.test('Tab reaches every control', async () => {
-        const reached = new Set();
-        await page.focus('#picture');
-        for (let i = 0; i < 40; i += 1) {
-          reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
-          await page.keyboard.press('Tab');
-        }
-        for (const id of ['picture', 'stretch', 'entire', 'selection', 'handle tl', 'handle br', 'bar1', 'bar2', 'bar3', 'bar4', 'default', 'dithered', 'name', 'end-time', 'seconds', 'calculator', 'download', 'send'])
-          assert.ok(reached.has(id), `${id} is reached by Tab`);
-      });
-      await t.test('nothing is wider than the screen', async () => {
-        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
-        assert.ok(overflow <= 0, `${overflow} pixels too wide`);
-      });
-    } finally {
-      await page.close();
-    }
-  });
+// The elements whose text does not fit their box.
+function overflowing() {
+  return [...document.querySelectorAll('body *')]
+    .filter((e) => e.offsetParent !== null && [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim()))
+    .filter((e) => e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1)
+    .filter((e) => getComputedStyle(e).display !== 'inline' && !e.classList.contains('visually-hidden'))
+    .map((e) => `${e.tagName.toLowerCase()}#${e.id}.${e.className}: ${e.scrollWidth}x${e.scrollHeight} in ${e.clientWidth}x${e.clientHeight}`);
 }
+
+// The visible controls smaller than 44x44; a box or a round button counts by
+// its label, which takes the tap.
+function smallTargets() {
+  const targets = document.querySelectorAll('button, select, input, summary, a[href], [tabindex="0"]');
+  return [...targets]
+    .map((e) => (e.matches('input[type="checkbox"], input[type="radio"]') ? e.closest('label') : e))
+    .filter((e) => e && e.offsetParent !== null)
+    .map((e) => ({ e, box: e.getBoundingClientRect() }))
+    .filter(({ box }) => box.width < 44 || box.height < 44)
+    .map(({ e, box }) => `${e.tagName.toLowerCase()}#${e.id}.${e.className}: ${box.width}x${box.height}`);
+}
+
+for (const screen of screens) {
+  for (const scheme of ['light', 'dark']) {
+    test(`on ${screen.title}, ${scheme}`, async (t) => {
+      const page = await openPage(browser, server.url, screen);
+      try {
+        await page.setViewport(screen);
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        await page.select('#calculator', 'ti84plus');
+        await choosePicture(page, picture);
+        await t.test('every control has its name', async () => {
+          const tree = await page.accessibility.snapshot({ interestingOnly: false });
+          const found = [];
+          const walk = (node) => { found.push(`${node.role}:${node.name}`); (node.children || []).forEach(walk); };
+          walk(tree);
+          const missing = names.filter(([name, role]) => !found.includes(`${role}:${name}`));
+          assert.deepEqual(missing, []);
+        });
+        await t.test('axe-core finds nothing serious', async () => {
+          await page.addScriptTag({ content: axeSource });
+          const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+          const serious = results.violations
+            .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+          assert.deepEqual(serious, []);
+        });
+        await t.test('no text overflows its box', async () => {
+          assert.deepEqual(await page.evaluate(overflowing), []);
+          const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(overflow <= 0, `${overflow} pixels too wide`);
+        });
+        if (screen.hasTouch) {
+          await t.test('every tap target is at least 44x44', async () => {
+            assert.deepEqual(await page.evaluate(smallTargets), []);
+          });
+        }
+        if (scheme === 'light') {
+          await t.test('Tab reaches every control', async () => {
+            const reached = new Set();
+            await page.focus('#calculator');
+            for (let i = 0; i < 50; i += 1) {
+              reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+              await page.keyboard.press('Tab');
+            }
+            for (const id of ['calculator', 'picture', 'stretch', 'entire', 'selection', 'handle tl', 'handle br', 'bar1', 'bar2', 'bar3', 'bar4', 'default', 'dithered', 'name', 'end-time', 'seconds', 'download', 'send'])
+              assert.ok(reached.has(id), `${id} is reached by Tab`);
+          });
+        }
+      } finally {
+        await page.close();
+      }
+    });
+  }
+}
+
+test('a page without JavaScript says it needs it', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(server.url);
+    const text = await page.$eval('body', (b) => b.innerText);
+    assert.match(text, /This page needs JavaScript/);
+  } finally {
+    await page.close();
+  }
+});

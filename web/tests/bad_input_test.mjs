@@ -39,7 +39,7 @@ for (const name of badFiles) {
     // The browser's decoder takes some damaged files whole; those open as
     // pictures and say their size.
     assert.notEqual(result.text, '', 'a message');
-    if (result.bad) assert.match(result.text, new RegExp(`^${name.replace('.', '\\.')} could not be opened`));
+    if (result.bad) assert.match(result.text, new RegExp(`^${name.replace('.', '\\.')} (could not be opened|is too small|is too large)`));
     await assertStillWorks();
   });
 }

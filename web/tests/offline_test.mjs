@@ -25,13 +25,14 @@ test('no request leaves the page after it has loaded', async () => {
     if (/^https?:/.test(request.url())) requests.push(request.url());
   });
   const served = server.requests;
+  await page.select('#calculator', 'ti83');
   await choosePicture(page, picture);
   await press(page, '#bar2', 'ArrowRight', 5);
   await page.click('#dithered');
   await press(page, '#selection', 'ArrowRight', 4);
   await page.click('#download');
   await waitForFile(path.join(folder, 'ZPICTURE.83p'));
-  await page.select('#calculator', 'ti83plus');
+  await page.select('#calculator', 'ti84plus');
   await page.click('#send');  // no calculator: the chooser finds none
   await nextFrames(page);
   assert.deepEqual(requests, []);
@@ -44,6 +45,7 @@ test('the page reloads and works with no network at all', async () => {
   await page.reload();
   await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
   assert.equal(await page.$eval('body', (b) => b.dataset.state), 'ready');
+  await page.select('#calculator', 'ti83plus');
   await choosePicture(page, picture);
   await nextFrames(page);
   assert.ok(new Set(await previewGreys(page)).size > 1, 'previewed offline');

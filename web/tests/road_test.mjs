@@ -121,6 +121,7 @@ for (const c of cases) {
 test('a name the calculator cannot take gets the core message and no file', async () => {
   const page = await openPage(browser, `${server.url}?seed=7`);
   try {
+    await page.select('#calculator', 'ti83');
     await choosePicture(page, pictures.small);
     for (const bad of ['', '9LIVES']) {
       await page.click('#name', { clickCount: 3 });

@@ -46,7 +46,7 @@ async function send(page) {
 test('a sent program arrives byte for byte and the message says how to run it', async () => {
   const page = await pageWithPicture();
   try {
-    await page.select('#calculator', 'ti83plus');
+    await page.select('#calculator', 'ti84plus');
     await plugIn(page, 'accept');
     const result = await send(page);
     assert.equal(result.outcome, 'sent', result.text);
@@ -60,6 +60,7 @@ test('a sent program arrives byte for byte and the message says how to run it', 
     assert.deepEqual(received.problems, []);
     assert.equal(received.complete, true);
     assert.equal(received.name, 'ZPICTURE');
+    await page.click('#send-close');
     await page.click('#download');
     const file = await waitForFile(path.join(folder, 'ZPICTURE.8xp'));
     assert.deepEqual(received.contents, Array.from(variableDataOfFile(file)));
@@ -80,7 +81,7 @@ for (const { behaviour, outcome, words } of failures) {
   test(`a calculator that answers '${behaviour}' gets its message`, async () => {
     const page = await pageWithPicture();
     try {
-      await page.select('#calculator', 'ti83plus');
+      await page.select('#calculator', 'ti84plus');
       await plugIn(page, behaviour);
       // A calculator that never answers is given up on at once.
       if (behaviour === 'silent')
@@ -95,14 +96,78 @@ for (const { behaviour, outcome, words } of failures) {
   });
 }
 
-test('the TI-83 has no USB port: the page offers the download and says how to send', async () => {
+for (const [model, value] of [['TI-83', 'ti83'], ['TI-83 Plus', 'ti83plus']]) {
+  test(`the ${model} has no USB port: the page offers the download and says how to send`, async () => {
+    const page = await pageWithPicture();
+    try {
+      await page.select('#calculator', value);
+      await page.click('#send');
+      const text = await page.$eval('#output-message', (m) => m.textContent);
+      assert.match(text, new RegExp(`The ${model} has no USB port for Send: use Download`));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('no calculator chosen: Send and Download say to choose one and make nothing', async () => {
   const page = await pageWithPicture();
   try {
-    await page.select('#calculator', 'ti83');
+    for (const button of ['#send', '#download']) {
+      await page.click(button);
+      assert.match(await page.$eval('#output-message', (m) => m.textContent), /First choose your calculator/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'calculator');
+    }
+    assert.equal(await page.$eval('#send-dialog', (d) => d.open), false);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the chooser closed with nothing chosen: the dialog says what to check', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti84plus');
+    await plugIn(page, 'cancel');
+    const result = await send(page);
+    assert.equal(result.outcome, 'cancelled');
+    assert.match(result.text, /pushed in firmly/);
+    assert.match(result.text, /home screen/);
+    assert.match(result.text, /Zadig/);
+    const dialog = await page.$eval('#send-dialog', (d) => ({ open: d.open, text: d.textContent }));
+    assert.equal(dialog.open, true);
+    assert.match(dialog.text, /pushed in firmly/);
+    await page.click('#send-close');
+    assert.equal(await page.$eval('#send-dialog', (d) => d.open), false);
+  } finally {
+    await page.close();
+  }
+});
+
+test('each step is said in words, and Cancel mid-send stops it and says so', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti84plus');
+    // A calculator that never answers, with the browser's clock: the send
+    // waits on it until Cancel.
+    await plugIn(page, 'silent');
+    await page.evaluate(() => {
+      window.steps = [];
+      const status = document.getElementById('send-status');
+      new MutationObserver(() => window.steps.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+    });
     await page.click('#send');
-    const text = await page.$eval('#output-message', (m) => m.textContent);
-    assert.match(text, /TI-83 has no USB port: use Download/);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
+    await page.waitForSelector('#send-dialog[data-step="send"]');
+    await page.click('#send-cancel');
+    await page.waitForSelector('#output-message[data-outcome]');
+    const result = await page.$eval('#output-message', (m) => ({ outcome: m.dataset.outcome, text: m.textContent }));
+    assert.equal(result.outcome, 'stopped');
+    assert.match(result.text, /Sending stopped/);
+    const steps = await page.evaluate(() => window.steps.join('\n'));
+    for (const words of [/browser's list/, /Connecting/, /Sending the program: \d+%/, /Sending stopped/])
+      assert.match(steps, words);
+    assert.equal(await page.$eval('#send', (b) => b.disabled), false, 'Send can be pressed again');
   } finally {
     await page.close();
   }
@@ -114,7 +179,7 @@ test('a browser without WebUSB says so and offers the download', async () => {
     await page.evaluateOnNewDocument(() => { delete Navigator.prototype.usb; });
     await page.goto(server.url);
     await page.waitForSelector('body[data-state="ready"]');
-    await page.select('#calculator', 'ti83plus');
+    await page.select('#calculator', 'ti84plus');
     assert.match(await page.$eval('#send-note', (n) => n.textContent), /cannot reach a calculator over USB/);
     await page.click('#send');
     assert.match(await page.$eval('#output-message', (m) => m.textContent), /download the program/);

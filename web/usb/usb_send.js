@@ -45,12 +45,15 @@ export function usbAvailable(usb = globalThis.navigator?.usb) {
 //   core: the page's WebAssembly module, with the dusb_* exports (required);
 //   usb: navigator.usb, or a stand-in;
 //   onProgress(percent): called as the program goes out;
+//   onStep(step): 'choose' (the browser's chooser is open), 'connect' (a
+//     calculator was chosen and is being opened), 'send' (the program goes out);
+//   signal: an AbortSignal that stops the send (outcome 'stopped');
 //   timeoutMs: how long one answer of the calculator may take;
 //   setTimer/clearTimer: the clock, for tests (setTimeout/clearTimeout).
 // Resolves to {outcome, message}; outcome is one of 'sent', 'refused',
 // 'out-of-memory', 'unplugged', 'no-answer', 'garbled', 'bad-file',
 // 'wrong-calculator', 'cancelled' (the user closed the chooser; message
-// empty), 'blocked' (a driver holds the calculator), 'open-failed',
+// empty), 'stopped' (the signal stopped it; message empty), 'blocked' (a driver holds the calculator), 'open-failed',
 // 'no-webusb', 'busy' (a send is under way). It never rejects, except
 // without the core.
 export async function sendProgram(fileBytes, options = {}) {
@@ -58,6 +61,8 @@ export async function sendProgram(fileBytes, options = {}) {
     core,
     usb = globalThis.navigator?.usb,
     onProgress = () => {},
+    onStep = () => {},
+    signal = undefined,
     timeoutMs = 5000,
     setTimer = (run, ms) => globalThis.setTimeout(run, ms),
     clearTimer = (timer) => globalThis.clearTimeout(timer),
@@ -71,15 +76,18 @@ export async function sendProgram(fileBytes, options = {}) {
     const refusal = session.begin(fileBytes);
     if (refusal) return refusal;
     const where = session.device();
-    const opened = await openCalculator(usb, where);
+    onStep('choose');
+    const opened = await openCalculator(usb, where, onStep);
     if (opened.result) return opened.result;
-    const link = { device: opened.device, where, timeoutMs, setTimer, clearTimer };
+    const link = { device: opened.device, where, timeoutMs, setTimer, clearTimer, stop: stopped(signal) };
+    let finished;
     try {
-      await drive(session, link, onProgress);
+      onStep('send');
+      finished = await drive(session, link, onProgress);
     } finally {
       await opened.device.close().catch(() => {});
     }
-    return session.result();
+    return finished ? session.result() : { outcome: 'stopped', message: '' };
   } finally {
     session.end();
     sending = false;
@@ -88,7 +96,7 @@ export async function sendProgram(fileBytes, options = {}) {
 
 // The chooser, then open, the configuration, the interface. Returns {device}
 // or {result} when that is as far as it went.
-async function openCalculator(usb, where) {
+async function openCalculator(usb, where, onStep) {
   let device;
   try {
     device = await usb.requestDevice({ filters: where.filters });
@@ -97,6 +105,7 @@ async function openCalculator(usb, where) {
     if (error?.name === 'NotFoundError') return { result: { outcome: 'cancelled', message: '' } };
     return { result: { outcome: 'open-failed', message: OPEN_FAILED_MESSAGE } };
   }
+  onStep('connect');
   try {
     await device.open();
     if (device.configuration?.configurationValue !== where.configuration)
@@ -116,13 +125,21 @@ async function openCalculator(usb, where) {
   }
 }
 
-// Does what the core asks until it has finished.
+// A promise that resolves when signal aborts, with whether it has.
+function stopped(signal) {
+  const promise = new Promise((resolve) => signal?.addEventListener('abort', () => resolve({ stopped: true }), { once: true }));
+  return { promise, get now() { return Boolean(signal?.aborted); } };
+}
+
+// Does what the core asks until it has finished (true), or until the send
+// is stopped (false).
 async function drive(session, link, onProgress) {
   let percent = -1;
   const packetSize = inPacketSize(link.device, link.where);
   for (;;) {
+    if (link.stop.now) return false;
     const action = session.next();
-    if (action === ACTION.finish) break;
+    if (action === ACTION.finish) return true;
     if (action === ACTION.write) {
       const ok = await transferOut(link, session.writeBytes());
       if (ok) session.written();
@@ -132,10 +149,10 @@ async function drive(session, link, onProgress) {
       if (read.bytes) session.received(read.bytes);
       else session.failed(read.timedOut ? FAILURE.timeout : FAILURE.transfer);
     } else if (action === ACTION.wait) {
-      await new Promise((resolve) => link.setTimer(resolve, session.waitMicroseconds() / 1000));
+      await Promise.race([link.stop.promise, new Promise((resolve) => link.setTimer(resolve, session.waitMicroseconds() / 1000))]);
       session.waited();
     } else {
-      break;
+      return true;
     }
     if (session.percent() !== percent) {
       percent = session.percent();
@@ -176,7 +193,7 @@ async function transferIn(link, packetSize) {
     () => ({}),
   );
   try {
-    return await Promise.race([transfer, timeout]);
+    return await Promise.race([transfer, timeout, link.stop.promise]);
   } finally {
     link.clearTimer(timer);
   }

@@ -4,7 +4,9 @@
 # version drawn from their contents.
 file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
-file(COPY ${PAGE_DIR}/ DESTINATION ${SITE_DIR} PATTERN "sw.js.in" EXCLUDE)
+# page/usb is a link to the sender's folder, so that the page's imports
+# work in the source tree too; the site gets the sender's script below.
+file(COPY ${PAGE_DIR}/ DESTINATION ${SITE_DIR} PATTERN "sw.js.in" EXCLUDE PATTERN "usb" EXCLUDE)
 file(COPY ${MODULE_DIR}/quorvane_core.mjs ${MODULE_DIR}/quorvane_core.wasm DESTINATION ${SITE_DIR})
 foreach(name config.dat config8x.dat)
   if(NOT EXISTS ${TEMPLATE_DIR}/${name})
@@ -23,7 +25,15 @@ endforeach()
 # The USB sender's script; its protocol is in the core's module.
 file(COPY ${USB_DIR}/usb_send.js DESTINATION ${SITE_DIR}/usb)
 
+# The HEIC decoder (libheif-js from the npm registry, pinned in
+# web/package-lock.json), loaded only when a HEIC photo is opened and kept
+# for offline use only then; without it such a photo gets a message.
+if(EXISTS ${HEIF_DIR}/libheif-bundle.mjs)
+  file(COPY ${HEIF_DIR}/libheif-bundle.mjs ${HEIF_DIR}/LICENSE DESTINATION ${SITE_DIR}/heif)
+endif()
+
 file(GLOB_RECURSE assets RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
+list(FILTER assets EXCLUDE REGEX "^heif/")
 list(SORT assets)
 set(list "")
 set(contents "")

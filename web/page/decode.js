@@ -1,0 +1,130 @@
+// Turns a file (chosen, dropped or pasted) into pixels for the core. The
+// browser decodes it, turned the right way up, straight to a working size
+// when it is large; HEIC photos go through a decoder loaded only when one is
+// opened. A picture smaller than the calculator's screen, or larger than the
+// page can open in a few seconds, is refused before decoding.
+import { MAX_WORKING_PIXELS } from './picture.js';
+import { pictureSize, isHeif } from './picture_size.js';
+import { messages } from './messages.js';
+
+// The largest picture opened: a 200-megapixel photo decodes to its working
+// size in a few seconds.
+export const MAX_PICTURE_PIXELS = 200_000_000;
+// The HEIC decoder (libheif, from the npm registry), beside the page.
+const HEIF_DECODER = './heif/libheif-bundle.mjs';
+
+export class PictureError extends Error {}
+
+/**
+ * @typedef {{ fullWidth: number, fullHeight: number, width: number, height: number,
+ *   data: Uint8ClampedArray, canvas: HTMLCanvasElement, photo: boolean }} Picture
+ * @param {Blob} blob
+ * @param {string} name
+ * @param {{ minWidth: number, minHeight: number, onStep: (step: string) => void }} options
+ * @returns {Promise<Picture>}
+ */
+export async function decodePicture(blob, name, { minWidth, minHeight, onStep }) {
+  onStep(messages.reading);
+  const head = new Uint8Array(await blob.slice(0, 65536).arrayBuffer());
+  const heif = isHeif(head);
+  const size = heif ? null : pictureSize(head);
+  if (size) checkSize(name, size.width, size.height, minWidth, minHeight);
+  const bitmap = heif ? await decodeHeif(blob, name, onStep) : await decodeInBrowser(blob, name, size, onStep);
+  try {
+    onStep(messages.preparing);
+    const full = fullSize(bitmap, size);
+    checkSize(name, full.width, full.height, minWidth, minHeight);
+    return { ...full, ...pixelsOf(bitmap), photo: heif || (head[0] === 0xff && head[1] === 0xd8) };
+  } finally {
+    bitmap.close();
+  }
+}
+
+function checkSize(name, width, height, minWidth, minHeight) {
+  if (width < minWidth || height < minHeight) throw new PictureError(messages.tooSmall(name, width, height, minWidth, minHeight));
+  if (width * height > MAX_PICTURE_PIXELS)
+    throw new PictureError(messages.tooLarge(name, width, height, MAX_PICTURE_PIXELS / 1e6));
+}
+
+// The browser's decoder, told the working width when the file says its size.
+// The width it is told is that of the picture once turned upright, which the
+// header does not say: the smaller side is given, which fits either way.
+async function decodeInBrowser(blob, name, size, onStep) {
+  onStep(messages.decoding);
+  /** @type {ImageBitmapOptions} */
+  const options = { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
+  if (size && size.width * size.height > MAX_WORKING_PIXELS) {
+    const scale = Math.sqrt(MAX_WORKING_PIXELS / (size.width * size.height));
+    options.resizeWidth = Math.max(1, Math.round(Math.min(size.width, size.height) * scale));
+    options.resizeQuality = 'medium';
+  }
+  try {
+    return await createImageBitmap(blob, options);
+  } catch {
+    throw new PictureError(messages.unreadable(name));
+  }
+}
+
+// The picture's own size, upright: the header's, turned as the bitmap is.
+function fullSize(bitmap, size) {
+  if (!size) return { fullWidth: bitmap.width, fullHeight: bitmap.height, width: bitmap.width, height: bitmap.height };
+  const turned = (bitmap.width > bitmap.height) !== (size.width > size.height) && size.width !== size.height;
+  return turned ? { fullWidth: size.height, fullHeight: size.width } : { fullWidth: size.width, fullHeight: size.height };
+}
+
+// The working picture: at most MAX_WORKING_PIXELS, over white (as a
+// transparent picture shows on a page), as RGBA bytes and a canvas to show.
+function pixelsOf(bitmap) {
+  const scale = Math.min(1, Math.sqrt(MAX_WORKING_PIXELS / (bitmap.width * bitmap.height)));
+  const width = Math.max(1, Math.round(bitmap.width * scale));
+  const height = Math.max(1, Math.round(bitmap.height * scale));
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.imageSmoothingQuality = 'high';
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, width, height);
+  context.drawImage(bitmap, 0, 0, width, height);
+  return { width, height, data: context.getImageData(0, 0, width, height).data, canvas };
+}
+
+/** @type {Promise<any> | null} */
+let heifLibrary = null;
+
+// libheif, loaded on the first HEIC photo and kept. Its WebAssembly is in
+// the script, so it may be ready before the factory returns.
+function loadHeif() {
+  heifLibrary ??= import(HEIF_DECODER).then((module) => new Promise((resolve) => {
+    let initialized = false;
+    /** @type {any} */
+    let library = null;
+    library = module.default({ onRuntimeInitialized: () => { initialized = true; if (library) resolve(library); } });
+    if (initialized) resolve(library);
+  }));
+  heifLibrary.catch(() => { heifLibrary = null; });
+  return heifLibrary;
+}
+
+async function decodeHeif(blob, name, onStep) {
+  onStep(messages.loadingHeif);
+  let library;
+  try {
+    library = await loadHeif();
+  } catch {
+    throw new PictureError(messages.heifMissing(name));
+  }
+  onStep(messages.decodingHeif);
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const decoder = new library.HeifDecoder();
+  const image = decoder.decode(bytes)[0];
+  if (!image) throw new PictureError(messages.heifUnreadable(name));
+  const width = image.get_width();
+  const height = image.get_height();
+  if (width * height > MAX_PICTURE_PIXELS) throw new PictureError(messages.tooLarge(name, width, height, MAX_PICTURE_PIXELS / 1e6));
+  const pixels = new ImageData(width, height);
+  const shown = await new Promise((resolve) => image.display(pixels, resolve));
+  image.free?.();
+  if (!shown) throw new PictureError(messages.heifUnreadable(name));
+  return createImageBitmap(shown);
+}
