@@ -55,29 +55,39 @@ for (const dithered of [false, true]) {
   console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}: regrade+repaint median ${fixed(median(sorted))} ms, worst ${fixed(sorted.at(-1))} ms; input to the frame after it: median ${fixed(median(times.framed))} ms`);
 }
 
-// A 12-megapixel photo as a phone's camera writes it: a JPEG of 4000x3000.
-const jpeg = await drawnJpeg(page, { width: 4000, height: 3000, from: '#203040', to: '#f0e0c0', quality: 0.92, spots: 3000 });
-const photo = scratchFile('photo12mp.jpg', jpeg);
-const opens = [];
-for (let i = 0; i < 3; i += 1) {
-  await page.evaluate(() => performance.clearMeasures());
-  await choosePicture(page, photo);
-  opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
+// Photos as a phone's camera writes them: JPEGs of 12 and 48 megapixels.
+for (const [width, height] of [[4000, 3000], [8000, 6000]]) {
+  const jpeg = await drawnJpeg(page, { width, height, from: '#203040', to: '#f0e0c0', quality: 0.92, spots: 3000 });
+  const photo = scratchFile(`photo${width}.jpg`, jpeg);
+  const opens = [];
+  for (let i = 0; i < 3; i += 1) {
+    await page.evaluate(() => performance.clearMeasures());
+    await choosePicture(page, photo);
+    opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
+  }
+  const megapixels = Math.round((width * height) / 1e6);
+  console.log(`${megapixels} MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')})`);
 }
-console.log(`12 MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')})`);
 await session.close();
 
-// The whole page as a server would send it compressed (gzip -9).
+// The whole page as a server would send it compressed (gzip -9), without
+// the HEIC decoder, which is fetched only when a HEIC photo is opened.
 let raw = 0;
 let packed = 0;
+let heif = 0;
 const rows = [];
 for (const name of fs.readdirSync(site, { recursive: true })) {
   const file = path.join(site, name);
   if (!fs.statSync(file).isFile()) continue;
   const bytes = fs.readFileSync(file);
   const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+  if (name.startsWith('heif')) {
+    heif += gz;
+    continue;
+  }
   raw += bytes.length;
   packed += gz;
   rows.push(`${name} ${gz}`);
 }
 console.log(`whole page: ${(packed / 1024).toFixed(1)} KB compressed (${(raw / 1024).toFixed(1)} KB raw, ${rows.length} files; wasm ${rows.find((r) => r.startsWith('quorvane_core.wasm'))} B)`);
+console.log(`HEIC decoder, fetched on the first HEIC photo: ${(heif / 1024).toFixed(1)} KB compressed`);

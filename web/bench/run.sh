@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page's figures: the core's time as WebAssembly against native on
 # the same work, then the page in headless Chromium (ready time, a bar moved
-# on a 700x550 picture, a 12-megapixel photo opened, the page's size).
+# on a 700x550 picture, 12- and 48-megapixel photos opened, the page's size
+# without and the HEIC decoder's).
 #   web/bench/run.sh [SITE_FOLDER]     (default build-web/site)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
