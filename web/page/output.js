@@ -208,7 +208,8 @@ export class Output {
   showOutcome({ outcome, message }, program) {
     const sent = outcome === 'sent';
     const text = outcome === 'cancelled' ? messages.chooserClosed : outcome === 'stopped' ? messages.stopped : message;
-    this.showStep('done');
+    // A failed send stays at the step it reached.
+    if (sent) this.showStep('done');
     this.dialog.dataset.outcome = outcome;
     this.status.textContent = text || (sent ? this.runHint(program) : '');
     this.status.className = `message ${sent ? 'good' : 'bad'}`;
