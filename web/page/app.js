@@ -261,10 +261,14 @@ class Page {
     });
   }
 
+  // The core grades nothing when no region is sampled: the preview is then
+  // blank rather than stale.
   regradeNow() {
     if (!this.picture) return;
     const t = this.thresholds;
-    this.preview.paint(this.core.grade(t[0], t[1], t[2], t[3], this.dithered.checked));
+    const levels = this.core.grade(t[0], t[1], t[2], t[3], this.dithered.checked);
+    if (levels.length === 0) this.preview.clear();
+    else this.preview.paint(levels);
   }
 
   showBarValues() {
