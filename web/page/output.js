@@ -89,7 +89,7 @@ export class Output {
   make() {
     if (this.settings.calculatorIndex < 0) {
       this.say(messages.chooseCalculator, 'bad');
-      this.settings.calculatorList.focus();
+      this.settings.focusCalculator();
       return null;
     }
     const request = this.request(this.seed);
@@ -148,7 +148,8 @@ export class Output {
     const obstacle = this.sendObstacle();
     if (obstacle) {
       this.say(obstacle, 'bad');
-      (this.settings.model ? this.downloadButton : this.settings.calculatorList).focus();
+      if (this.settings.model) this.downloadButton.focus();
+      else this.settings.focusCalculator();
       return;
     }
     const program = this.make();

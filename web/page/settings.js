@@ -107,6 +107,9 @@ export class Settings {
     for (const listener of this.listeners) listener();
   }
 
+  /** Takes the user to the calculator's question. */
+  focusCalculator() { this.calculatorList.focus(); }
+
   /** The chosen model's option, or null before the user has chosen. */
   get model() {
     const option = this.calculatorList.selectedOptions[0];

@@ -79,6 +79,35 @@ for (const screen of screens) {
           const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
           assert.ok(overflow <= 0, `${overflow} pixels too wide`);
         });
+        await t.test('the focus ring has at least 3:1 against the page and the cards', async () => {
+          const ratios = await page.evaluate(() => {
+            const rgb = (colour) => {
+              const probe = document.createElement('div');
+              probe.style.color = colour;
+              document.body.append(probe);
+              const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
+              probe.remove();
+              return [r, g, b];
+            };
+            const light = (colour) => {
+              const [r, g, b] = rgb(colour).map((v) => { const c = v / 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; });
+              return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            const root = getComputedStyle(document.documentElement);
+            const ring = light(root.getPropertyValue('--focus'));
+            return ['--paper', '--card', '--field'].map((name) => {
+              const other = light(root.getPropertyValue(name));
+              return [name, (Math.max(ring, other) + 0.05) / (Math.min(ring, other) + 0.05)];
+            });
+          });
+          for (const [name, ratio] of ratios) assert.ok(ratio >= 3, `${name}: ${ratio.toFixed(2)}:1`);
+          const ring = await page.evaluate(() => {
+            const button = document.getElementById('download');
+            button.focus({ focusVisible: true });
+            return getComputedStyle(button).outlineWidth;
+          });
+          assert.equal(ring, '3px');
+        });
         if (screen.hasTouch) {
           await t.test('every tap target is at least 44x44', async () => {
             assert.deepEqual(await page.evaluate(smallTargets), []);
