@@ -157,6 +157,8 @@ class Page {
       fixedSeed: seedFromAddress(),
     });
     this.wireBars();
+    // The screen's size, which is also the smallest picture, from the core.
+    for (const size of document.querySelectorAll('.screen-size')) size.textContent = `${facts.screenWidth} x ${facts.screenHeight}`;
   }
 
   wireBars() {

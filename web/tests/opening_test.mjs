@@ -159,6 +159,33 @@ test('a photograph opens dithered, a drawing in bands; the user\'s choice wins a
   }
 });
 
+// The JPEG with an Exif block saying it is to be turned a quarter clockwise
+// (orientation 6), as a phone held upright writes it.
+function turnedJpeg(jpeg) {
+  const tiff = Buffer.from([0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0]);
+  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(body.length + 2, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), head, body, jpeg.subarray(2)]);
+}
+
+test('a large photo turned by its Exif opens upright, its size said as seen, decoded to a working size', async () => {
+  const page = await freshPage();
+  try {
+    const jpeg = await drawnJpeg(page, { width: 4000, height: 2000, from: '#102030', to: '#f0d0a0', quality: 0.8 });
+    await choosePicture(page, scratchFile('upright.jpg', turnedJpeg(jpeg)));
+    assert.match((await openMessage(page)).text, /^upright\.jpg: 2000 x 4000 pixels/);
+    const picture = await page.evaluate(() => {
+      const p = window.quorvane.picture;
+      return { width: p.width, height: p.height };
+    });
+    assert.ok(picture.width * picture.height <= 4_000_000, `working size ${picture.width}x${picture.height}`);
+    assert.ok(Math.abs(picture.height / picture.width - 2) < 0.01, `upright: ${picture.width}x${picture.height}`);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a picture larger than the page opens is refused at once, by its header', async () => {
   const page = await freshPage();
   try {
