@@ -22,7 +22,6 @@ export const messages = {
   failedOpen: (name, reason) => `${name} could not be opened: ${reason}`,
   pastedName: 'The pasted picture',
   region: (r) => `Region: ${r.width} x ${r.height} pixels from ${r.x}, ${r.y}.`,
-  regionLabel: (r) => `Region: ${r.width} by ${r.height} pixels from ${r.x}, ${r.y}`,
   regionFailed: (reason) => `This region cannot be used: ${reason}`,
   startFailed: (reason) => `The page could not start: ${reason}`,
   chooseCalculator: 'First choose your calculator (step 1): the program is made for it.',
