@@ -116,6 +116,8 @@ async function decodeHeif(blob, name, onStep) {
   }
   onStep(messages.decodingHeif);
   const bytes = new Uint8Array(await blob.arrayBuffer());
+  // libheif decodes in one go, holding the page: the step is painted first.
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const decoder = new library.HeifDecoder();
   const image = decoder.decode(bytes)[0];
   if (!image) throw new PictureError(messages.heifUnreadable(name));
