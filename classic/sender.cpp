@@ -137,6 +137,11 @@ void Sender::UpdateAction() {
   }
 }
 
+sending::Refusal Sender::refusal() const {
+  if (refusalCode_ < 0) return {};
+  return {sending::Refusal::Kind::SkipCode, refusalCode_};
+}
+
 int Sender::percent() const {
   if (outcome_ == Outcome::Sent) return 100;
   return static_cast<int>(std::min<std::size_t>(99, written_ * 100 / total_));

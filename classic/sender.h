@@ -18,6 +18,7 @@
 #include "classic/packet.h"
 #include "sending/action.h"
 #include "sending/outcome.h"
+#include "sending/sender.h"
 
 namespace classic {
 
@@ -25,27 +26,25 @@ using sending::Action;
 using sending::Failure;
 using sending::Outcome;
 
-class Sender {
+class Sender final : public sending::Sender {
  public:
   // Sends the variable to a calculator of its file's row.
   explicit Sender(calcfile::ProgramVariable variable);
 
-  // What to do now; Finish once outcome() is no longer Sending.
-  const Action& Next() const { return action_; }
-  void Written();
-  void Received(const std::uint8_t* bytes, std::size_t size);
-  void Waited() {}
-  void Failed(Failure failure);
+  const Action& Next() const override { return action_; }
+  void Written() override;
+  void Received(const std::uint8_t* bytes, std::size_t size) override;
+  void Waited() override {}
+  void Failed(Failure failure) override;
 
-  Outcome outcome() const { return outcome_; }
+  Outcome outcome() const override { return outcome_; }
   // SKIP/EXIT's rejection code, once one came; else -1.
   int refusalCode() const { return refusalCode_; }
-  // Whether the calculator acknowledged all of the variable's data (it then
-  // keeps the program, whatever happens to the end of the transmission).
-  bool dataTaken() const { return dataTaken_; }
+  sending::Refusal refusal() const override;
+  bool programTaken() const override { return dataTaken_; }
   // 0 to 100: the share of the exchange's bytes written, 100 once sent.
-  int percent() const;
-  const calcfile::ProgramVariable& variable() const { return variable_; }
+  int percent() const override;
+  const calcfile::ProgramVariable& variable() const override { return variable_; }
 
  private:
   // What the sender waits for.

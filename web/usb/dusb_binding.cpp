@@ -11,7 +11,6 @@
 #include <string>
 
 #include "dusb/device.h"
-#include "dusb/outcome.h"
 #include "dusb/sender.h"
 #include "dusb/variable.h"
 
@@ -94,11 +93,11 @@ DUSB_EXPORT std::int32_t dusb_begin(std::uint32_t size) {
       break;
     case dusb::FileCheck::OtherCalculator:
       s.refusal = dusb::Outcome::WrongCalculator;
-      s.message = dusb::WrongCalculatorMessage(*other);
+      s.message = sending::English(sending::WrongCalculatorMessage(*other, dusb::kUsbCalculator));
       break;
     case dusb::FileCheck::NotAProgramFile:
       s.refusal = dusb::Outcome::BadFile;
-      s.message = dusb::BadFileMessage();
+      s.message = sending::English(sending::BadFileMessage(nullptr));
       break;
   }
   return static_cast<std::int32_t>(s.refusal);
