@@ -13,10 +13,10 @@
 #include "classic/sender.h"
 #include "dusb/sender.h"
 #include "dusb/variable.h"
-#include "link/send.h"
 #include "tests/classic/test_calculator.h"
 #include "tests/dusb/test_calculator.h"
 #include "tests/link/fake_link.h"
+#include "tests/link/libticalcs_sender.h"
 
 namespace {
 
@@ -24,15 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What libticalcs's sender writes for file, as the fake on the far end of
 // the virtual cable read it.
-Bytes LibticalcsLog(const char* model, const char* cableKind,
-                    const calcfile::Calculator& calculator, const Bytes& file) {
+Bytes LibticalcsLog(const char* model, bool overUsb, const calcfile::Calculator& calculator,
+                    const Bytes& file) {
   const std::string dir = fakelink::NewDir();
   fakelink::FakeCalculator fake(model, "accept", dir + "/received");
   EXPECT_TRUE(fake.Ready());
-  calcfile::Result<calclink::Cable> cable = calclink::ParseCable(cableKind);
-  EXPECT_TRUE(cable.ok());
-  const calclink::SendReport report = calclink::SendProgram(*cable, calculator, file);
-  EXPECT_EQ(report.outcome, calclink::Outcome::Sent) << report.message;
+  EXPECT_EQ(fakelink::SendWithLibticalcs(overUsb, calculator, file), "");
   EXPECT_EQ(fake.Finish(), 0);
   return fakelink::ReadBytes(dir + "/received.log");
 }
@@ -91,20 +88,18 @@ Bytes UsbLog(const Bytes& file) {
 
 TEST(Reference, Ti83ClassicPacketsEqualLibticalcs) {
   const Bytes file = fakelink::MakeProgramFile(calcfile::kTi83, "SENDME");
-  EXPECT_EQ(ClassicLog(file), LibticalcsLog("ti83", fakelink::kSenderCable, calcfile::kTi83, file));
+  EXPECT_EQ(ClassicLog(file), LibticalcsLog("ti83", false, calcfile::kTi83, file));
 }
 
 TEST(Reference, Ti83PlusClassicPacketsEqualLibticalcs) {
   const Bytes file = fakelink::MakeProgramFile(calcfile::kTi83Plus, "SENDME");
-  EXPECT_EQ(ClassicLog(file),
-            LibticalcsLog("ti83plus", fakelink::kSenderCable, calcfile::kTi83Plus, file));
+  EXPECT_EQ(ClassicLog(file), LibticalcsLog("ti83plus", false, calcfile::kTi83Plus, file));
 }
 
 TEST(Reference, Ti84PlusUsbPacketsEqualLibticalcs) {
   const Bytes file = fakelink::MakeProgramFile(calcfile::kTi83Plus, "SENDME");
   const Bytes ours = UsbLog(file);
-  const Bytes theirs =
-      LibticalcsLog("ti84plus-usb", fakelink::kSenderUsbCable, calcfile::kTi83Plus, file);
+  const Bytes theirs = LibticalcsLog("ti84plus-usb", true, calcfile::kTi83Plus, file);
   const auto [a, b] = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
   EXPECT_TRUE(a == ours.end() && b == theirs.end())
       << "first difference at byte " << (a - ours.begin()) << " of " << ours.size() << " and "
