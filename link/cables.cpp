@@ -31,7 +31,7 @@ const LinkModel& LinkModelOf(const calcfile::Calculator& calculator) {
 const calcfile::Calculator* CalculatorOnlyOn(Protocol protocol) {
   if (protocol != Protocol::DirectUsb) return nullptr;
   for (const LinkModel& m : kLinkModels)
-    if (m.usbModel != CALC_NONE) return m.calculator;
+    if (m.calculator->ownUsbPort) return m.calculator;
   return nullptr;
 }
 
@@ -40,11 +40,6 @@ const calcfile::Calculator* CalculatorOfDevice(CableVariant variant) {
     for (CableVariant v : m.usbDevices)
       if (v == variant && v != CABLE_VARIANT_UNKNOWN) return m.calculator;
   return nullptr;
-}
-
-CalcModel ModelFor(const calcfile::Calculator& calculator, Protocol protocol) {
-  const LinkModel& m = LinkModelOf(calculator);
-  return protocol == Protocol::DirectUsb ? m.usbModel : m.classicModel;
 }
 
 }  // namespace detail
@@ -104,14 +99,8 @@ std::vector<Cable> FindCables(bool& permissionDenied) {
 }
 
 SendReport NoCableReport(bool permissionDenied) {
-  if (permissionDenied)
-    return {Outcome::NoPermission,
-            "A link cable is connected, but you have no permission to use it. Install the "
-            "libticables2 package (libticables2-8 on Debian 12): its udev rules give you "
-            "access to TI link cables. Then unplug the cable and plug it in again."};
-  return {Outcome::NoCable,
-          "No link cable found. Connect the calculator with its USB cable or a SilverLink "
-          "cable, turn the calculator on, and try again."};
+  return ReportOf(
+      {permissionDenied ? sending::MessageId::NoPermissionUsb : sending::MessageId::NoCable, {}});
 }
 
 }  // namespace calclink
