@@ -89,13 +89,20 @@ std::vector<Cable> FindCables(bool& permissionDenied) {
         // A calculator on its own USB port is listed only when it takes
         // our programs.
         const calcfile::Calculator* calculator = CalculatorOfDevice(devices[i].variant);
-        if (kind.protocol == Protocol::Classic || calculator != nullptr)
-          cables.push_back({std::string(kind.name), i + 1, calculator});
+        const bool colour = std::find(std::begin(kColourDevices), std::end(kColourDevices),
+                                      devices[i].variant) != std::end(kColourDevices);
+        if (kind.protocol == Protocol::Classic || calculator != nullptr || colour)
+          cables.push_back({std::string(kind.name), i + 1, calculator, colour});
       }
   }
   if (devices != nullptr) ticables_free_usb_device_info(devices);
   permissionDenied = TiDeviceWithoutAccess();
   return cables;
+}
+
+std::optional<SendReport> CableRefusal(const Cable& cable) {
+  if (cable.colourScreen) return ReportOf({sending::MessageId::ColourCalculator, {}});
+  return std::nullopt;
 }
 
 SendReport NoCableReport(bool permissionDenied) {

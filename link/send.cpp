@@ -49,6 +49,7 @@ class OpenCable {
 // The checks made before any cable is opened.
 std::optional<SendReport> CheckFile(const Cable& cable, const calcfile::Calculator& calculator,
                                     std::span<const std::uint8_t> file) {
+  if (std::optional<SendReport> refusal = CableRefusal(cable)) return refusal;
   if (calcfile::CalculatorOfFile(file.data(), file.size()) != &calculator)
     return ReportOf(sending::BadFileMessage(&calculator));
   if (cable.calculator != nullptr && cable.calculator != &calculator)

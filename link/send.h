@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct Cable {
   // The calculator the cable itself tells, as a TI-84 Plus on its own USB
   // port does; null where the cable cannot know (a silverlink holds any).
   const calcfile::Calculator* calculator = nullptr;
+  // A colour calculator on its own USB port (the TI-84 Plus C Silver
+  // Edition, TI-84 Plus CE, TI-83 Premium CE): it cannot run our programs.
+  bool colourScreen = false;
 };
 
 // "silverlink", "directlink:2", "tie:1": the kind, then a port 1 to 4 after a
@@ -75,6 +79,10 @@ std::vector<Cable> FindCables(bool& permissionDenied);
 
 // The report of finding no usable cable, in plain words.
 SendReport NoCableReport(bool permissionDenied);
+
+// What a cable tells before anything is sent: that the calculator on it
+// cannot run our programs (a colour one); nothing when it may be sent to.
+std::optional<SendReport> CableRefusal(const Cable& cable);
 
 // Sends the program file made for calculator over the cable. The calculator
 // stores the program only once all of it has arrived with the right

@@ -59,6 +59,12 @@ inline constexpr LinkModel kLinkModels[] = {
 static_assert(std::size(kLinkModels) == calcfile::kCalculatorCount,
               "every calculator has its link model");
 
+// The USB devices, as libticables tells them by their product names, that
+// are colour calculators: their product id (e008h) is the TI-84 Plus Silver
+// Edition's, but they cannot run its programs.
+inline constexpr CableVariant kColourDevices[] = {CABLE_VARIANT_TI84PCSE, CABLE_VARIANT_TI84PCE,
+                                                  CABLE_VARIANT_TI83PCE};
+
 const CableKind* CableKindNamed(std::string_view name);
 const LinkModel& LinkModelOf(const calcfile::Calculator& calculator);
 // The calculator on a cable of this protocol when only one can be there (a
