@@ -1,0 +1,248 @@
+// A fake SilverLink cable with a TI-83 or a TI-83 Plus on its round plug,
+// behind a stand-in for navigator.usb, for the page's tests (in the browser,
+// and under node). The cable carries the classic link protocol's bytes
+// unchanged in 32-byte bulk packets; the calculator plays its side of a
+// silent send from TI's link guides, apart from the page's own code: it
+// checks every packet's machine ID, checksum and place in the exchange, and
+// records the variable that arrived.
+//
+//   const fake = new FakeSilverLink({ calculator: 'ti83', behaviour: 'skip' });
+//   fake.received   // {header, data, ended}: Uint8Arrays, and whether EOT came
+//   fake.problems   // every way the computer broke the protocol, in words
+//
+// Behaviours: 'accept', 'exit', 'skip', 'full' (SKIP/EXIT with code 01h, 02h
+// or 03h), 'err-once' (asks for the data again once), 'silent' (never
+// answers), 'vanish' (gone when the data comes: transfers fail), 'blocked'
+// (another driver holds the cable), 'cancel' (the user closes the chooser).
+// readSize: the most bytes one read returns (1 to 32); staleBytes: bytes
+// left in the cable by an earlier use, there when it is opened.
+
+const VENDOR_TI = 0x0451;
+const SILVERLINK = 0xe001;
+const PACKET_SIZE = 32;
+const CTS = 0x09, DATA = 0x15, SKIP = 0x36, ACK = 0x56, ERR = 0x5a, EOT = 0x92, RTS = 0xc9;
+const CODES = { exit: 0x01, skip: 0x02, full: 0x03 };
+
+const domError = (message, name) => new DOMException(message, name);
+const sum = (bytes) => bytes.reduce((total, b) => total + b, 0) & 0xffff;
+const hex = (value) => value.toString(16).toUpperCase().padStart(2, '0') + 'h';
+
+export class FakeSilverLink extends EventTarget {
+  constructor({ calculator = 'ti83plus', behaviour = 'accept', readSize = PACKET_SIZE, staleBytes = [] } = {}) {
+    super();
+    this.settings = { plus: calculator !== 'ti83', behaviour, readSize, staleBytes };
+    this.device = null;
+    this.reset();
+  }
+
+  reset() {
+    this.received = { header: null, data: null, ended: false };
+    this.problems = [];
+    this.requests = [];
+    this.dataSends = 0;
+  }
+
+  async requestDevice(options) {
+    this.requests.push(options);
+    const matches = (options?.filters ?? []).some(
+      (f) => f.vendorId === VENDOR_TI && (f.productId === undefined || f.productId === SILVERLINK),
+    );
+    if (!matches) this.problems.push('the chooser was not asked for a SilverLink');
+    if (!matches || this.settings.behaviour === 'cancel') throw domError('No device selected.', 'NotFoundError');
+    this.device = new FakeCable(this);
+    return this.device;
+  }
+
+  async getDevices() {
+    return this.device ? [this.device] : [];
+  }
+
+  problem(what) {
+    this.problems.push(what);
+  }
+}
+
+// The cable's USB device, with the WebUSB USBDevice shape, and the
+// calculator at its far end.
+class FakeCable {
+  constructor(link) {
+    this.link = link;
+    this.settings = link.settings;
+    this.vendorId = VENDOR_TI;
+    this.productId = SILVERLINK;
+    this.productName = 'TI-GRAPH LINK USB';
+    this.opened = false;
+    this.claimed = false;
+    this.configuration = null;
+    this.gone = false;
+    this.outbox = [...this.settings.staleBytes];
+    this.pendingRead = null;
+    this.pending = [];  // the computer's bytes not yet a whole packet
+    this.step = 'header';
+  }
+
+  async open() {
+    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
+    this.opened = true;
+  }
+
+  async close() {
+    this.opened = false;
+    this.claimed = false;
+    if (this.pendingRead) {
+      this.pendingRead.reject(domError('The transfer was cancelled.', 'AbortError'));
+      this.pendingRead = null;
+    }
+  }
+
+  async selectConfiguration(value) {
+    if (value !== 1) this.link.problem(`configuration ${value} selected, not 1`);
+    this.configuration = { configurationValue: value };
+  }
+
+  async claimInterface(number) {
+    if (this.settings.behaviour === 'blocked') throw domError('Unable to claim interface.', 'NetworkError');
+    if (number !== 0) this.link.problem(`interface ${number} claimed, not 0`);
+    this.claimed = true;
+  }
+
+  async transferOut(endpoint, data) {
+    this.checkReady(endpoint, 2);
+    if (this.outbox.length > 0) this.link.problem('the computer wrote before reading what the cable held');
+    const bytes = Array.from(data instanceof Uint8Array ? data : new Uint8Array(data.buffer ?? data));
+    this.pending.push(...bytes);
+    this.takePackets();
+    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
+    return { status: 'ok', bytesWritten: bytes.length };
+  }
+
+  transferIn(endpoint, length) {
+    try {
+      this.checkReady(endpoint, 1);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+    if (length > PACKET_SIZE) this.link.problem(`a read of ${length} bytes, more than one packet`);
+    if (this.pendingRead) this.link.problem('a second read while one was waiting');
+    return new Promise((resolve, reject) => {
+      this.pendingRead = { resolve, reject, length };
+      this.deliver();
+    });
+  }
+
+  checkReady(endpoint, expected) {
+    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
+    if (!this.opened || !this.claimed) throw domError('The device is not ready.', 'InvalidStateError');
+    if (endpoint !== expected) this.link.problem(`a transfer on endpoint ${endpoint}, not ${expected}`);
+  }
+
+  // Hands waiting bytes to a waiting read: at most the read's length and the
+  // cable's read size.
+  deliver() {
+    if (!this.pendingRead || this.outbox.length === 0) return;
+    const { resolve, length } = this.pendingRead;
+    this.pendingRead = null;
+    const piece = Uint8Array.from(this.outbox.splice(0, Math.min(length, this.settings.readSize)));
+    resolve({ status: 'ok', data: new DataView(piece.buffer) });
+  }
+
+  vanish() {
+    this.gone = true;
+    if (this.pendingRead) {
+      this.pendingRead.reject(domError('A transfer error has occurred.', 'NetworkError'));
+      this.pendingRead = null;
+    }
+    const event = new Event('disconnect');
+    event.device = this;
+    this.link.dispatchEvent(event);
+  }
+
+  // ---- The calculator ----
+
+  answer(command, data = []) {
+    const id = this.settings.plus ? 0x73 : 0x83;
+    this.outbox.push(id, command, data.length & 0xff, data.length >> 8);
+    if (data.length > 0) this.outbox.push(...data, sum(data) & 0xff, sum(data) >> 8);
+    this.deliver();
+  }
+
+  takePackets() {
+    const expectedId = this.settings.plus ? 0x23 : 0x03;
+    while (this.pending.length >= 4 && !this.gone) {
+      const [id, command, low, high] = this.pending;
+      const hasData = command === RTS || command === DATA;
+      const length = hasData ? low | (high << 8) : 0;
+      const size = hasData ? 6 + length : 4;
+      if (this.pending.length < size) return;
+      const packet = this.pending.splice(0, size);
+      if (id !== expectedId) this.link.problem(`machine ID ${hex(id)}, not ${hex(expectedId)}`);
+      const data = packet.slice(4, 4 + length);
+      if (hasData && (packet[4 + length] | (packet[5 + length] << 8)) !== sum(data))
+        this.link.problem(`a bad checksum in packet ${hex(command)}`);
+      this.onPacket(command, Uint8Array.from(data));
+    }
+  }
+
+  onPacket(command, data) {
+    const behaviour = this.settings.behaviour;
+    const expect = (wanted) => {
+      if (command !== wanted) this.link.problem(`packet ${hex(command)} where ${hex(wanted)} belongs`);
+      return command === wanted;
+    };
+    switch (this.step) {
+      case 'header':
+        if (!expect(RTS)) return;
+        if (data.length !== (this.settings.plus ? 13 : 11)) this.link.problem(`a header of ${data.length} bytes`);
+        this.link.received.header = data;
+        if (behaviour === 'silent') return;
+        this.answer(ACK);
+        if (behaviour in CODES) {
+          this.answer(SKIP, [CODES[behaviour]]);
+          this.step = 'refused';
+        } else {
+          this.answer(CTS);
+          this.step = 'ack';
+        }
+        return;
+      case 'refused':
+        if (expect(ACK)) this.step = 'over';
+        return;
+      case 'ack':
+        if (expect(ACK)) this.step = 'data';
+        return;
+      case 'data':
+        if (!expect(DATA)) return;
+        this.link.dataSends += 1;
+        if (behaviour === 'vanish') return this.vanish();
+        if (behaviour === 'err-once' && this.link.dataSends === 1) return this.answer(ERR);
+        this.link.received.data = data;
+        this.answer(ACK);
+        this.step = 'end';
+        return;
+      case 'end':
+        if (!expect(EOT)) return;
+        this.link.received.ended = true;
+        this.answer(ACK);
+        this.step = 'over';
+        return;
+      default:
+        this.link.problem(`packet ${hex(command)} after the exchange was over`);
+    }
+  }
+}
+
+// The variable's data of a program file (.83p or .8xp), as the calculator
+// must receive it: after the entry's header and the data length again.
+export function classicDataOfFile(fileBytes) {
+  const headerLength = fileBytes[55] | (fileBytes[56] << 8);
+  const at = 57 + headerLength;
+  const length = fileBytes[at] | (fileBytes[at + 1] << 8);
+  return fileBytes.slice(at + 2, at + 2 + length);
+}
+
+// Puts a fake in the place of navigator.usb and returns it.
+export function installFakeSilverLink(options = {}, navigatorObject = globalThis.navigator) {
+  const fake = new FakeSilverLink(options);
+  Object.defineProperty(navigatorObject, 'usb', { value: fake, configurable: true });
+  return fake;
+}
