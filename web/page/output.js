@@ -75,17 +75,18 @@ export class Output {
 
   // Why Send cannot be used as things stand, or "".
   sendObstacle() {
-    const row = this.page.settings.calculator;
-    if (this.page.settings.calculatorIndex !== this.facts.usbCalculator)
-      return `The ${row.models} has no USB port: use Download, then send the file with TI Connect CE or TiLP and a link cable.`;
     if (!usbAvailable(navigator.usb)) return NO_WEBUSB_MESSAGE;
     return '';
   }
 
+  // Which cables reach the chosen calculator, and what to have ready.
   showSendNote() {
-    const usbRow = this.facts.calculators[this.facts.usbCalculator];
+    const row = this.page.settings.calculator;
+    const cables = this.page.settings.calculatorIndex === this.facts.usbCalculator
+      ? 'a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable, or on a SilverLink cable (TI-GRAPH LINK USB) in its round link port'
+      : `a ${row.models} on a SilverLink cable (TI-GRAPH LINK USB) in its round link port`;
     this.sendNote.textContent = this.sendObstacle() ||
-      `Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable. A TI-83 Plus has no USB port: use Download, and send the .${usbRow.extension} file with a link cable.`;
+      `Send puts the program on ${cables}. Turn the calculator on at the home screen first.`;
   }
 
   async send() {
@@ -104,6 +105,7 @@ export class Output {
     try {
       const result = await sendProgram(program.bytes, {
         core: this.page.module,
+        calculatorIndex: this.page.settings.calculatorIndex,
         usb: navigator.usb,
         onProgress: (percent) => { this.progress.value = percent; },
         ...this.clock,
