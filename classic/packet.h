@@ -49,7 +49,7 @@ struct Packet {
 bool CarriesData(Command command);
 
 // The packet as it goes on the cable. A packet without data carries the
-// length given (libticalcs's senders put 0 there, except in ACK's).
+// length given (libticalcs's senders put 0 there).
 Bytes Encode(std::uint8_t machineId, Command command, const Bytes& data = {});
 Bytes EncodeBare(std::uint8_t machineId, Command command, std::uint16_t lengthField);
 
