@@ -17,13 +17,14 @@
 // readSize: the most bytes one read returns (1 to 32); staleBytes: bytes
 // left in the cable by an earlier use, there when it is opened.
 
+import { domError, FakeUsbDevice } from './fake_usb_device.js';
+
 const VENDOR_TI = 0x0451;
 const SILVERLINK = 0xe001;
 const PACKET_SIZE = 32;
 const CTS = 0x09, DATA = 0x15, SKIP = 0x36, ACK = 0x56, ERR = 0x5a, EOT = 0x92, RTS = 0xc9;
 const CODES = { exit: 0x01, skip: 0x02, full: 0x03 };
 
-const domError = (message, name) => new DOMException(message, name);
 const sum = (bytes) => bytes.reduce((total, b) => total + b, 0) & 0xffff;
 const hex = (value) => value.toString(16).toUpperCase().padStart(2, '0') + 'h';
 
@@ -62,107 +63,39 @@ export class FakeSilverLink extends EventTarget {
   }
 }
 
-// The cable's USB device, with the WebUSB USBDevice shape, and the
-// calculator at its far end.
-class FakeCable {
+// The cable's USB device (fake_usb_device.js), and the calculator at its
+// far end.
+class FakeCable extends FakeUsbDevice {
   constructor(link) {
-    this.link = link;
-    this.settings = link.settings;
-    this.vendorId = VENDOR_TI;
-    this.productId = SILVERLINK;
-    this.productName = 'TI-GRAPH LINK USB';
-    this.opened = false;
-    this.claimed = false;
-    this.configuration = null;
-    this.gone = false;
-    this.outbox = [...this.settings.staleBytes];
-    this.pendingRead = null;
+    super(link, {
+      vendorId: VENDOR_TI,
+      productId: SILVERLINK,
+      productName: 'TI-GRAPH LINK USB',
+      packetSize: PACKET_SIZE,
+    });
+    if (this.settings.staleBytes.length > 0) this.outbox.push(Uint8Array.from(this.settings.staleBytes));
     this.pending = [];  // the computer's bytes not yet a whole packet
     this.step = 'header';
   }
 
-  async open() {
-    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
-    this.opened = true;
-  }
-
-  async close() {
-    this.opened = false;
-    this.claimed = false;
-    if (this.pendingRead) {
-      this.pendingRead.reject(domError('The transfer was cancelled.', 'AbortError'));
-      this.pendingRead = null;
-    }
-  }
-
-  async selectConfiguration(value) {
-    if (value !== 1) this.link.problem(`configuration ${value} selected, not 1`);
-    this.configuration = { configurationValue: value };
-  }
-
-  async claimInterface(number) {
-    if (this.settings.behaviour === 'blocked') throw domError('Unable to claim interface.', 'NetworkError');
-    if (number !== 0) this.link.problem(`interface ${number} claimed, not 0`);
-    this.claimed = true;
-  }
-
-  async transferOut(endpoint, data) {
-    this.checkReady(endpoint, 2);
-    if (this.outbox.length > 0) this.link.problem('the computer wrote before reading what the cable held');
-    const bytes = Array.from(data instanceof Uint8Array ? data : new Uint8Array(data.buffer ?? data));
+  onTransfer(bytes) {
+    if (this.outbox.length > 0) this.usb.problem('the computer wrote before reading what the cable held');
     this.pending.push(...bytes);
     this.takePackets();
-    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
-    return { status: 'ok', bytesWritten: bytes.length };
   }
 
   transferIn(endpoint, length) {
-    try {
-      this.checkReady(endpoint, 1);
-    } catch (error) {
-      return Promise.reject(error);
-    }
-    if (length > PACKET_SIZE) this.link.problem(`a read of ${length} bytes, more than one packet`);
-    if (this.pendingRead) this.link.problem('a second read while one was waiting');
-    return new Promise((resolve, reject) => {
-      this.pendingRead = { resolve, reject, length };
-      this.deliver();
-    });
-  }
-
-  checkReady(endpoint, expected) {
-    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
-    if (!this.opened || !this.claimed) throw domError('The device is not ready.', 'InvalidStateError');
-    if (endpoint !== expected) this.link.problem(`a transfer on endpoint ${endpoint}, not ${expected}`);
-  }
-
-  // Hands waiting bytes to a waiting read: at most the read's length and the
-  // cable's read size.
-  deliver() {
-    if (!this.pendingRead || this.outbox.length === 0) return;
-    const { resolve, length } = this.pendingRead;
-    this.pendingRead = null;
-    const piece = Uint8Array.from(this.outbox.splice(0, Math.min(length, this.settings.readSize)));
-    resolve({ status: 'ok', data: new DataView(piece.buffer) });
-  }
-
-  vanish() {
-    this.gone = true;
-    if (this.pendingRead) {
-      this.pendingRead.reject(domError('A transfer error has occurred.', 'NetworkError'));
-      this.pendingRead = null;
-    }
-    const event = new Event('disconnect');
-    event.device = this;
-    this.link.dispatchEvent(event);
+    if (length > PACKET_SIZE) this.usb.problem(`a read of ${length} bytes, more than one packet`);
+    return super.transferIn(endpoint, length);
   }
 
   // ---- The calculator ----
 
   answer(command, data = []) {
     const id = this.settings.plus ? 0x73 : 0x83;
-    this.outbox.push(id, command, data.length & 0xff, data.length >> 8);
-    if (data.length > 0) this.outbox.push(...data, sum(data) & 0xff, sum(data) >> 8);
+    const packet = [id, command, data.length & 0xff, data.length >> 8];
+    if (data.length > 0) packet.push(...data, sum(data) & 0xff, sum(data) >> 8);
+    this.outbox.push(Uint8Array.from(packet));
     this.deliver();
   }
 
@@ -175,10 +108,10 @@ class FakeCable {
       const size = hasData ? 6 + length : 4;
       if (this.pending.length < size) return;
       const packet = this.pending.splice(0, size);
-      if (id !== expectedId) this.link.problem(`machine ID ${hex(id)}, not ${hex(expectedId)}`);
+      if (id !== expectedId) this.usb.problem(`machine ID ${hex(id)}, not ${hex(expectedId)}`);
       const data = packet.slice(4, 4 + length);
       if (hasData && (packet[4 + length] | (packet[5 + length] << 8)) !== sum(data))
-        this.link.problem(`a bad checksum in packet ${hex(command)}`);
+        this.usb.problem(`a bad checksum in packet ${hex(command)}`);
       this.onPacket(command, Uint8Array.from(data));
     }
   }
@@ -186,14 +119,14 @@ class FakeCable {
   onPacket(command, data) {
     const behaviour = this.settings.behaviour;
     const expect = (wanted) => {
-      if (command !== wanted) this.link.problem(`packet ${hex(command)} where ${hex(wanted)} belongs`);
+      if (command !== wanted) this.usb.problem(`packet ${hex(command)} where ${hex(wanted)} belongs`);
       return command === wanted;
     };
     switch (this.step) {
       case 'header':
         if (!expect(RTS)) return;
-        if (data.length !== (this.settings.plus ? 13 : 11)) this.link.problem(`a header of ${data.length} bytes`);
-        this.link.received.header = data;
+        if (data.length !== (this.settings.plus ? 13 : 11)) this.usb.problem(`a header of ${data.length} bytes`);
+        this.usb.received.header = data;
         if (behaviour === 'silent') return;
         this.answer(ACK);
         if (behaviour in CODES) {
@@ -212,21 +145,21 @@ class FakeCable {
         return;
       case 'data':
         if (!expect(DATA)) return;
-        this.link.dataSends += 1;
+        this.usb.dataSends += 1;
         if (behaviour === 'vanish') return this.vanish();
-        if (behaviour === 'err-once' && this.link.dataSends === 1) return this.answer(ERR);
-        this.link.received.data = data;
+        if (behaviour === 'err-once' && this.usb.dataSends === 1) return this.answer(ERR);
+        this.usb.received.data = data;
         this.answer(ACK);
         this.step = 'end';
         return;
       case 'end':
         if (!expect(EOT)) return;
-        this.link.received.ended = true;
+        this.usb.received.ended = true;
         this.answer(ACK);
         this.step = 'over';
         return;
       default:
-        this.link.problem(`packet ${hex(command)} after the exchange was over`);
+        this.usb.problem(`packet ${hex(command)} after the exchange was over`);
     }
   }
 }

@@ -16,8 +16,13 @@ import { classicDataOfFile } from './fake_silverlink.js';
 needSite();
 const { folder, server, browser, scratchFile } = await startSession();
 const picture = scratchFile('send.bmp', bmpBytes(240, 160));
-const fakeSource = fs.readFileSync(new URL('./fake_ti84plus_usb.js', import.meta.url), 'utf8');
-const silverLinkSource = fs.readFileSync(new URL('./fake_silverlink.js', import.meta.url), 'utf8');
+// A fake's source for an inline module (nothing is fetched): the device code
+// it shares first, in the place of its import.
+const read = (file) => fs.readFileSync(new URL(file, import.meta.url), 'utf8');
+const inlineSource = (file) =>
+  `${read('./fake_usb_device.js')}\n${read(file).replace(/^import .*'\.\/fake_usb_device\.js';$/m, '')}`;
+const fakeSource = inlineSource('./fake_ti84plus_usb.js');
+const silverLinkSource = inlineSource('./fake_silverlink.js');
 await allowDownloads(browser, folder);
 
 async function pageWithPicture() {
