@@ -13,8 +13,8 @@ constexpr int kMaxSends = 3;
 
 Sender::Sender(calcfile::ProgramVariable variable)
     : variable_(std::move(variable)), ids_(MachineIdsOf(*variable_.calculator)) {
-  // The header and data packets with their heads and checksums, the three
-  // bare packets of the computer (ACK, ACK of the CTS is one, EOT).
+  // For percent(): the header and data packets with their heads and
+  // checksums, and the computer's two bare packets (the ACK of the CTS, EOT).
   total_ = (variable_.header.size() + 6) + (variable_.contents.size() + 6) + 2 * 4;
   Send(Encode(ids_.computer, Command::Rts, variable_.header));
   UpdateAction();
@@ -27,8 +27,7 @@ void Sender::Send(Bytes packet) {
   writePending_ = true;
 }
 
-// The computer's ACK: libticalcs's senders put 0 in its length field as in
-// every bare packet.
+// The computer's ACK, with 0 in its length field (as libticalcs's senders).
 void Sender::Acknowledge() {
   pendingWrite_ = EncodeBare(ids_.computer, Command::Ack, 0);
   writePending_ = true;
