@@ -181,6 +181,7 @@ const silverLinkCases = [
   { behaviour: 'full', outcome: 'out-of-memory', message: /not have enough free memory for ZPICTURE/ },
   { behaviour: 'silent', outcome: 'no-answer', message: /^The calculator did not answer\./ },
   { behaviour: 'vanish', outcome: 'unplugged', message: /^The transfer broke off halfway\./ },
+  { behaviour: 'nonsense', outcome: 'garbled', message: /^The calculator answered in a way that makes no sense/ },
   { behaviour: 'blocked', outcome: 'blocked', message: DRIVER_MESSAGE },
   { behaviour: 'cancel', outcome: 'cancelled', message: '' },
 ];

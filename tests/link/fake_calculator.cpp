@@ -7,8 +7,8 @@
 //
 //   quorvane-fake-calc --model ti83|ti83plus|ti84plus-usb --mode MODE [--record PREFIX]
 //
-// MODE is accept, refuse, skip, full, break, silent, garbled, noisy or
-// delay. It prints "ready" on stdout once its end of the cable is open, and
+// MODE is accept, refuse, skip, full, break, silent, garbled, noisy, delay
+// or nonsense. It prints "ready" on stdout once its end of the cable is open, and
 // exits 0 once the sender has closed its end after an exchange that went as
 // the mode says, 1 otherwise (the reason on stderr). What it received goes
 // to PREFIX.header (the variable header, in a program file entry's layout),
@@ -30,9 +30,10 @@ struct ModeName {
   Mode mode;
 };
 constexpr ModeName kModes[] = {
-    {"accept", Mode::Accept},   {"refuse", Mode::Refuse}, {"skip", Mode::Skip},
-    {"full", Mode::Full},       {"break", Mode::Break},   {"silent", Mode::Silent},
-    {"garbled", Mode::Garbled}, {"noisy", Mode::Noisy},   {"delay", Mode::Delay},
+    {"accept", Mode::Accept},     {"refuse", Mode::Refuse}, {"skip", Mode::Skip},
+    {"full", Mode::Full},         {"break", Mode::Break},   {"silent", Mode::Silent},
+    {"garbled", Mode::Garbled},   {"noisy", Mode::Noisy},   {"delay", Mode::Delay},
+    {"nonsense", Mode::Nonsense},
 };
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -12,8 +12,9 @@
 //
 // Behaviours: 'accept', 'exit', 'skip', 'full' (SKIP/EXIT with code 01h, 02h
 // or 03h), 'err-once' (asks for the data again once), 'silent' (never
-// answers), 'vanish' (gone when the data comes: transfers fail), 'blocked'
-// (another driver holds the cable), 'cancel' (the user closes the chooser).
+// answers), 'vanish' (gone when the data comes: transfers fail), 'nonsense'
+// (answers the header with CTS where the ACK belongs), 'blocked' (another
+// driver holds the cable), 'cancel' (the user closes the chooser).
 // readSize: the most bytes one read returns (1 to 32); staleBytes: bytes
 // left in the cable by an earlier use, there when it is opened.
 
@@ -128,6 +129,10 @@ class FakeCable extends FakeUsbDevice {
         if (data.length !== (this.settings.plus ? 13 : 11)) this.usb.problem(`a header of ${data.length} bytes`);
         this.usb.received.header = data;
         if (behaviour === 'silent') return;
+        if (behaviour === 'nonsense') {
+          this.step = 'over';
+          return this.answer(CTS);
+        }
         this.answer(ACK);
         if (behaviour in CODES) {
           this.answer(SKIP, [CODES[behaviour]]);
@@ -160,6 +165,7 @@ class FakeCable extends FakeUsbDevice {
         return;
       default:
         this.usb.problem(`packet ${hex(command)} after the exchange was over`);
+        return undefined;
     }
   }
 }
