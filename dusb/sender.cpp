@@ -56,7 +56,7 @@ void Sender::Failed(Failure failure) {
     else if (failure == Failure::Timeout && !requestAccepted_)
       outcome_ = Outcome::NoAnswer;
     else
-      outcome_ = Outcome::Unplugged;
+      outcome_ = Outcome::Broken;
   }
   UpdateAction();
 }
@@ -147,6 +147,7 @@ void Sender::OnVirtualPacket(const VirtualPacket& packet) {
     // A calculator that cannot tell its free RAM can still take the program.
     if (step_ == Step::FreeRam) return SendRequestToSend();
     const std::optional<std::uint16_t> code = ErrorCodeOf(packet.payload);
+    errorCode_ = code ? *code : 0;
     return Finish(code == kErrorOutOfMemory ? Outcome::OutOfMemory : Outcome::Refused);
   }
   OnAnswer(packet);
@@ -192,25 +193,13 @@ void Sender::SendRequestToSend() {
 }
 
 std::string Sender::message() const {
-  switch (outcome_) {
-    case Outcome::Sent:
-      return SentMessage(variable_);
-    case Outcome::Refused:
-      return RefusedMessage();
-    case Outcome::OutOfMemory:
-      return OutOfMemoryMessage(variable_);
-    case Outcome::Unplugged:
-      return UnpluggedMessage();
-    case Outcome::NoAnswer:
-      return NoAnswerMessage();
-    case Outcome::Garbled:
-      return GarbledMessage();
-    case Outcome::BadFile:
-    case Outcome::WrongCalculator:
-    case Outcome::Sending:
-      break;
-  }
-  return {};
+  if (outcome_ == Outcome::Sending) return {};
+  return sending::English(sending::EndMessage(*this, false));
+}
+
+sending::Refusal Sender::refusal() const {
+  if (errorCode_ < 0) return {};
+  return {sending::Refusal::Kind::UsbError, errorCode_};
 }
 
 int Sender::percent() const {

@@ -20,19 +20,19 @@
 #include <string>
 #include <vector>
 
-#include "dusb/outcome.h"
 #include "dusb/raw_packet.h"
 #include "dusb/variable.h"
 #include "dusb/virtual_packet.h"
+#include "sending/action.h"
+#include "sending/outcome.h"
+#include "sending/sender.h"
 
 namespace dusb {
 
-struct Action {
-  enum class Kind : std::int32_t { Write = 1, Read = 2, Wait = 3, Finish = 4 };
-  Kind kind = Kind::Finish;
-  Bytes bytes;                     // Write: one bulk transfer (possibly empty)
-  std::uint32_t microseconds = 0;  // Wait
-};
+// A Write is one bulk transfer (possibly empty).
+using sending::Action;
+using sending::Failure;
+using sending::Outcome;
 
 struct SenderOptions {
   // Ask the calculator's free RAM first, and stop with OutOfMemory when the
@@ -41,30 +41,25 @@ struct SenderOptions {
   std::uint32_t requestedBufferSize = kRequestedBufferSize;
 };
 
-// What went wrong on the computer's side of the cable.
-enum class Failure : std::int32_t {
-  TransferError = 1,  // a transfer failed: the calculator went away
-  Timeout = 2,        // a read got nothing in time
-};
-
-class Sender {
+class Sender final : public sending::Sender {
  public:
   explicit Sender(Variable variable, SenderOptions options = {});
 
-  // What to do now; Finish once outcome() is no longer Sending.
-  const Action& Next() const { return action_; }
-  // The Write is done.
-  void Written();
-  // The Read brought these bytes (possibly none).
-  void Received(const std::uint8_t* bytes, std::size_t size);
-  // The Wait is over.
-  void Waited();
-  void Failed(Failure failure);
+  const Action& Next() const override { return action_; }
+  void Written() override;
+  void Received(const std::uint8_t* bytes, std::size_t size) override;
+  void Waited() override;
+  void Failed(Failure failure) override;
 
-  Outcome outcome() const { return outcome_; }
+  Outcome outcome() const override { return outcome_; }
+  // The end's message in English, as the web page shows it: a refusal
+  // without the calculator's error code.
   std::string message() const;
   // 0 to 100: the share of the variable's contents the calculator has taken.
-  int percent() const;
+  int percent() const override;
+  bool programTaken() const override { return contentsTaken_; }
+  sending::Refusal refusal() const override;
+  const Variable& variable() const override { return variable_; }
   // The size of a raw packet's data, once the calculator has granted it.
   std::size_t bufferSize() const { return maxData_; }
 
@@ -101,6 +96,7 @@ class Sender {
   bool emptyTransferAfterLast_ = false;
   std::size_t contentsAcknowledged_ = 0;  // payload bytes, for percent()
 
+  int errorCode_ = -1;  // the calculator's error packet's code, once one came
   bool requestAccepted_ = false;
   bool contentsTaken_ = false;
   Outcome outcome_ = Outcome::Sending;

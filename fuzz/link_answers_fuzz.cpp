@@ -1,8 +1,10 @@
 // Any bytes as the calculator's answers on libticables' virtual cable, in
 // either protocol: the first byte picks a TI-83 or a TI-83 Plus on the
 // classic protocol, or a TI-84 Plus on its USB port; the rest is what the
-// calculator says once the sender has spoken. The send must end with a
-// message, without a crash, and without waiting past its timeout for long.
+// calculator says once the sender has spoken. The send runs our shared
+// senders (classic/ and dusb/, behind sending/) through the desktop's send
+// path over libticables; it must end with a message, without a crash, and
+// without waiting past its timeout for long.
 //
 // The process takes a virtual cable of its own where it may (a private /tmp
 // and IPC namespace); elsewhere it uses the machine's.
@@ -74,8 +76,8 @@ void OpenCalculatorEnd() {
   if (calculatorEnd.in < 0 || calculatorEnd.out < 0) abort();
 }
 
-// A program file for calculator that the link library reads: the layout of
-// calcfile's table, zero data, the right checksum.
+// A program file for calculator: the layout of calcfile's table, zero data,
+// the right checksum.
 std::vector<std::uint8_t> ProgramFile(const calcfile::Calculator& c) {
   std::vector<std::uint8_t> file(c.fileSize, 0);
   auto put16 = [&](std::size_t at, std::size_t value) {

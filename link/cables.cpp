@@ -31,7 +31,7 @@ const LinkModel& LinkModelOf(const calcfile::Calculator& calculator) {
 const calcfile::Calculator* CalculatorOnlyOn(Protocol protocol) {
   if (protocol != Protocol::DirectUsb) return nullptr;
   for (const LinkModel& m : kLinkModels)
-    if (m.usbModel != CALC_NONE) return m.calculator;
+    if (m.calculator->ownUsbPort) return m.calculator;
   return nullptr;
 }
 
@@ -40,11 +40,6 @@ const calcfile::Calculator* CalculatorOfDevice(CableVariant variant) {
     for (CableVariant v : m.usbDevices)
       if (v == variant && v != CABLE_VARIANT_UNKNOWN) return m.calculator;
   return nullptr;
-}
-
-CalcModel ModelFor(const calcfile::Calculator& calculator, Protocol protocol) {
-  const LinkModel& m = LinkModelOf(calculator);
-  return protocol == Protocol::DirectUsb ? m.usbModel : m.classicModel;
 }
 
 }  // namespace detail
@@ -94,8 +89,10 @@ std::vector<Cable> FindCables(bool& permissionDenied) {
         // A calculator on its own USB port is listed only when it takes
         // our programs.
         const calcfile::Calculator* calculator = CalculatorOfDevice(devices[i].variant);
-        if (kind.protocol == Protocol::Classic || calculator != nullptr)
-          cables.push_back({std::string(kind.name), i + 1, calculator});
+        const bool colour = std::find(std::begin(kColourDevices), std::end(kColourDevices),
+                                      devices[i].variant) != std::end(kColourDevices);
+        if (kind.protocol == Protocol::Classic || calculator != nullptr || colour)
+          cables.push_back({std::string(kind.name), i + 1, calculator, colour});
       }
   }
   if (devices != nullptr) ticables_free_usb_device_info(devices);
@@ -103,15 +100,14 @@ std::vector<Cable> FindCables(bool& permissionDenied) {
   return cables;
 }
 
+std::optional<SendReport> CableRefusal(const Cable& cable) {
+  if (cable.colourScreen) return ReportOf({sending::MessageId::ColourCalculator, {}});
+  return std::nullopt;
+}
+
 SendReport NoCableReport(bool permissionDenied) {
-  if (permissionDenied)
-    return {Outcome::NoPermission,
-            "A link cable is connected, but you have no permission to use it. Install the "
-            "libticables2 package (libticables2-8 on Debian 12): its udev rules give you "
-            "access to TI link cables. Then unplug the cable and plug it in again."};
-  return {Outcome::NoCable,
-          "No link cable found. Connect the calculator with its USB cable or a SilverLink "
-          "cable, turn the calculator on, and try again."};
+  return ReportOf(
+      {permissionDenied ? sending::MessageId::NoPermissionUsb : sending::MessageId::NoCable, {}});
 }
 
 }  // namespace calclink

@@ -1,15 +1,13 @@
-// The link libraries (libticables, libticalcs, libtifiles) as the send path
-// uses them: their headers, and owners that release each handle on every
-// path. Internal to link/.
+// The cable library (libticables) as the send path uses it: its header, and
+// an owner that releases a cable's handle on every path. Internal to link/.
 #pragma once
 
 #include <memory>
+#include <string>
 
 // The libraries' headers use C's `restrict`, which C++ spells __restrict.
 #define restrict __restrict
 #include <ticables.h>
-#include <ticalcs.h>
-#include <tifiles.h>
 #undef restrict
 
 namespace calclink::detail {
@@ -24,14 +22,6 @@ std::string LibraryMessage(int error);
 struct DeleteCable {
   void operator()(CableHandle* cable) const { ticables_handle_del(cable); }
 };
-struct DeleteCalc {
-  void operator()(CalcHandle* calc) const { ticalcs_handle_del(calc); }
-};
-struct DeleteContent {
-  void operator()(FileContent* content) const { tifiles_content_delete_regular(content); }
-};
 using CablePtr = std::unique_ptr<CableHandle, DeleteCable>;
-using CalcPtr = std::unique_ptr<CalcHandle, DeleteCalc>;
-using ContentPtr = std::unique_ptr<FileContent, DeleteContent>;
 
 }  // namespace calclink::detail

@@ -11,12 +11,13 @@ bool IsUsb(const Cable& cable) {
   return kind != nullptr && kind->usbFamily != CABLE_FAMILY_UNKNOWN;
 }
 
+SendReport Said(sending::MessageId id, const Cable& cable) {
+  return ReportOf({id, {{"cable", Describe(cable)}}});
+}
+
 SendReport NoPermission(const Cable& cable) {
   if (IsUsb(cable)) return NoCableReport(true);
-  return {Outcome::NoPermission,
-          "You have no permission to use the " + Describe(cable) +
-              ". Add yourself to the dialout group (lp for a parallel cable), log in again, "
-              "and try again."};
+  return Said(sending::MessageId::NoPermissionCable, cable);
 }
 
 }  // namespace
@@ -26,25 +27,19 @@ SendReport OpenFailure(const Cable& cable, int error, bool deviceWithoutAccess) 
   switch (error) {
     case kUsbOpenFailed:
     case kNoUsbFilesystem:
-      return {Outcome::NoCable, "The " + Describe(cable) +
-                                    " is not connected. Plug it in, connect the calculator, "
-                                    "turn it on, and try again."};
+      return Said(sending::MessageId::NotConnected, cable);
     case kUsbClaimFailed:
-      return {Outcome::CableError, "The " + Describe(cable) +
-                                       " is in use by another program. Close that program and "
-                                       "try again."};
+      return Said(sending::MessageId::InUse, cable);
     case kNeedsRoot:
     case kNoTtyAccess:
     case kNoParportAccess:
       return NoPermission(cable);
     case kTtyOpenFailed:
     case kParportOpenFailed:
-      return {Outcome::NoCable, "The " + Describe(cable) +
-                                    " could not be opened. Check that it is plugged in, and "
-                                    "try again."};
+      return Said(sending::MessageId::CouldNotOpen, cable);
     default:
-      return {Outcome::CableError,
-              "The " + Describe(cable) + " could not be opened: " + LibraryMessage(error)};
+      return ReportOf({sending::MessageId::CouldNotOpenBecause,
+                       {{"cable", Describe(cable)}, {"reason", LibraryMessage(error)}}});
   }
 }
 

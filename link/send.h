@@ -1,13 +1,15 @@
 // Sending a program file to a calculator on a link cable, for the desktop
-// tool and quorvane-send alike. The cables and the calculators' link
-// protocols are libticables' and libticalcs'; this layer finds the cable,
-// sends one program, and turns what happened into a report a person can act
-// on. Standard C++ only in this header.
+// tool and quorvane-send alike. The cables are libticables'; the protocols
+// are our own platform-free senders (classic/, dusb/); this layer finds the
+// cable, runs the sender over it, and tells what happened in the words of
+// the sending core's one table (sending/messages.h). Standard C++ only in
+// this header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@
 
 #include "calcfile/calculator.h"
 #include "calcfile/result.h"
+#include "sending/messages.h"
+#include "sending/outcome.h"
 
 namespace calclink {
 
@@ -29,6 +33,9 @@ struct Cable {
   // The calculator the cable itself tells, as a TI-84 Plus on its own USB
   // port does; null where the cable cannot know (a silverlink holds any).
   const calcfile::Calculator* calculator = nullptr;
+  // A colour calculator on its own USB port (the TI-84 Plus C Silver
+  // Edition, TI-84 Plus CE, TI-83 Premium CE): it cannot run our programs.
+  bool colourScreen = false;
 };
 
 // "silverlink", "directlink:2", "tie:1": the kind, then a port 1 to 4 after a
@@ -39,25 +46,18 @@ std::string Describe(const Cable& cable);
 // The kinds for a usage text: "silverlink, directlink, ..., tie or tie-usb".
 std::string CableKindNames();
 
-enum class Outcome {
-  Sent,
-  NoCable,          // no link cable attached, or not the one named
-  NoPermission,     // a cable is there but this user may not use it
-  CableError,       // the cable could not be opened for another reason
-  NoAnswer,         // nothing answered in time: calculator off, busy, or not plugged in
-  Refused,          // the calculator said no (SKIP/EXIT, or an error packet)
-  OutOfMemory,      // the calculator has no room for the program
-  Broken,           // the transfer stopped halfway
-  Cancelled,        // the user stopped it
-  WrongCalculator,  // the program is for the other calculator
-  BadFile,          // the bytes are not a program file of ours
-};
+// How a send ends: the sending core's one vocabulary.
+using sending::Outcome;
 
 // How a send ended, in plain words (one or two sentences).
 struct SendReport {
   Outcome outcome = Outcome::Sent;
-  std::string message;
+  std::string message;    // in English
+  sending::Message said;  // the message's row in the table, and its values
 };
+
+// The report of a message of the table.
+SendReport ReportOf(const sending::Message& said);
 
 // What a send reports while it runs and asks whether to stop. Both may be
 // empty; both are called on the thread that sends.
@@ -80,16 +80,9 @@ std::vector<Cable> FindCables(bool& permissionDenied);
 // The report of finding no usable cable, in plain words.
 SendReport NoCableReport(bool permissionDenied);
 
-// The calculator a program file's bytes are for, by their signature and
-// size; null when they are not a program file of ours.
-const calcfile::Calculator* CalculatorOfFile(std::span<const std::uint8_t> file);
-
-// The program's name as stored in the file ("ZPICTURE").
-std::string ProgramNameOfFile(std::span<const std::uint8_t> file);
-
-// The keys that run the program on its calculator: "Send(9prgmNAME" on the
-// TI-83, "Asm(prgmNAME" on the TI-83 Plus family.
-std::string RunKeys(const calcfile::Calculator& calculator, std::string_view name);
+// What a cable tells before anything is sent: that the calculator on it
+// cannot run our programs (a colour one); nothing when it may be sent to.
+std::optional<SendReport> CableRefusal(const Cable& cable);
 
 // Sends the program file made for calculator over the cable. The calculator
 // stores the program only once all of it has arrived with the right

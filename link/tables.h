@@ -1,6 +1,6 @@
 // The facts the send path keeps about cables and calculators: which cable
-// kinds there are and which protocol each speaks, and how the link library
-// knows each calculator of calcfile's table. Internal to link/.
+// kinds there are and which protocol each speaks, and which USB devices are
+// each calculator of calcfile's table. Internal to link/.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace calclink::detail {
 
 // The two protocols: the classic link protocol of the TI-83 family (over a
 // SilverLink, serial or parallel cable), and TI's USB protocol of a TI-84
-// Plus on its own USB port ("DUSB" in libticalcs).
+// Plus on its own USB port (dusb/).
 enum class Protocol { Classic, DirectUsb };
 
 struct CableKind {
@@ -44,31 +44,26 @@ inline constexpr CableKind kCableKinds[] = {
      CABLE_FAMILY_UNKNOWN},
 };
 
-// How the link library knows a calculator: its model for the classic
-// protocol, and for the USB protocol where it has a USB port of its own
-// (CALC_NONE where it has none), with the USB devices that are it.
+// The USB devices, as libticables tells them, that are a calculator with a
+// USB port of its own.
 struct LinkModel {
   const calcfile::Calculator* calculator;
-  CalcModel classicModel;
-  CalcModel usbModel;
   CableVariant usbDevices[2];
 };
 
 inline constexpr LinkModel kLinkModels[] = {
-    {&calcfile::kTi83, CALC_TI83, CALC_NONE, {}},
+    {&calcfile::kTi83, {}},
     // The TI-84 Plus and its Silver Edition take the TI-83 Plus's programs.
-    {&calcfile::kTi83Plus,
-     CALC_TI83P,
-     CALC_TI84P_USB,
-     {CABLE_VARIANT_TI84P, CABLE_VARIANT_TI84PSE}},
+    {&calcfile::kTi83Plus, {CABLE_VARIANT_TI84P, CABLE_VARIANT_TI84PSE}},
 };
 static_assert(std::size(kLinkModels) == calcfile::kCalculatorCount,
               "every calculator has its link model");
-static_assert(std::all_of(std::begin(kLinkModels), std::end(kLinkModels),
-                          [](const LinkModel& m) {
-                            return (m.usbModel != CALC_NONE) == m.calculator->ownUsbPort;
-                          }),
-              "a USB model exactly for the rows whose calculators have a USB port");
+
+// The USB devices, as libticables tells them by their product names, that
+// are colour calculators: their product id (e008h) is the TI-84 Plus Silver
+// Edition's, but they cannot run its programs.
+inline constexpr CableVariant kColourDevices[] = {CABLE_VARIANT_TI84PCSE, CABLE_VARIANT_TI84PCE,
+                                                  CABLE_VARIANT_TI83PCE};
 
 const CableKind* CableKindNamed(std::string_view name);
 const LinkModel& LinkModelOf(const calcfile::Calculator& calculator);
@@ -78,7 +73,5 @@ const calcfile::Calculator* CalculatorOnlyOn(Protocol protocol);
 // The calculator that a USB device of this variant is, or null (a TI-84
 // Plus CE takes other programs).
 const calcfile::Calculator* CalculatorOfDevice(CableVariant variant);
-// The library's model for calculator over protocol.
-CalcModel ModelFor(const calcfile::Calculator& calculator, Protocol protocol);
 
 }  // namespace calclink::detail

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,51 @@ const calcfile::Calculator* AskCalculator(HWND owner) {
       ChoiceBox(owner, QStringLiteral("Which calculator is on the cable?"), kCaption, names);
   return chosen >= 0 && chosen < int(calcfile::kCalculatorCount) ? calcfile::kCalculators[chosen]
                                                                  : nullptr;
+}
+
+// The send on a thread of its own, so that the window stays live: it
+// reports progress and takes Cancel through atomics.
+class SendWorker {
+ public:
+  explicit SendWorker(std::function<calclink::SendReport(const calclink::Observer&)> send)
+      : thread_([this, send = std::move(send)] {
+          // A cable whose far end goes away (the virtual one is a pair of
+          // pipes) fails the send's write; the signal stays with this thread.
+          sigset_t pipe;
+          sigemptyset(&pipe);
+          sigaddset(&pipe, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+          const calclink::Observer observer{[this](int p) { percent_ = p; },
+                                            [this] { return cancel_.load(); }};
+          report_ = send(observer);
+          done_ = true;
+        }) {}
+  SendWorker(const SendWorker&) = delete;
+  SendWorker& operator=(const SendWorker&) = delete;
+  ~SendWorker() { thread_.join(); }
+
+  bool done() const { return done_; }
+  int percent() const { return percent_; }
+  void Cancel() { cancel_ = true; }
+  // Once done().
+  const calclink::SendReport& report() const { return report_; }
+
+ private:
+  std::atomic<int> percent_{0};
+  std::atomic<bool> cancel_{false}, done_{false};
+  calclink::SendReport report_;
+  std::thread thread_;  // last: it starts once the rest is set up
+};
+
+// Keeps the window live until the worker is done, showing its progress in
+// the dialog and passing the dialog's Cancel on.
+void FollowWithProgress(SendWorker& worker, TProgressDialog& progress) {
+  while (!worker.done()) {
+    Application->ProcessMessages();
+    progress.SetPosition(worker.percent());
+    if (progress.Cancelled()) worker.Cancel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace
@@ -51,6 +98,10 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
     return;
   }
   const calclink::Cable cable = cables.front();
+  if (const std::optional<calclink::SendReport> refusal = calclink::CableRefusal(cable)) {
+    MessageBox(Handle(), QString::fromStdString(refusal->message), kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
   const calcfile::Calculator* target = cable.calculator;
   if (target == nullptr) target = AskCalculator(Handle());
   if (target == nullptr) return;
@@ -67,29 +118,13 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
             .arg(QString::fromLatin1(ProgramName),
                  QString::fromLatin1(target->models.data(), qsizetype(target->models.size())),
                  QString::fromStdString(calclink::Describe(cable))));
-    std::atomic<int> percent{0};
-    std::atomic<bool> cancel{false}, done{false};
-    const calclink::Observer observer{[&percent](int p) { percent = p; },
-                                      [&cancel] { return cancel.load(); }};
     calclink::SendOptions options;
     options.timeoutTenths = SendTimeoutTenths;
-    std::thread worker([&] {
-      // A cable whose far end goes away (the virtual one is a pair of
-      // pipes) fails the send's write; the signal stays with this thread.
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-      report = calclink::SendProgram(cable, *target, bytes, observer, options);
-      done = true;
+    SendWorker worker([&](const calclink::Observer& observer) {
+      return calclink::SendProgram(cable, *target, bytes, observer, options);
     });
-    while (!done) {
-      Application->ProcessMessages();
-      progress.SetPosition(percent);
-      if (progress.Cancelled()) cancel = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    worker.join();
+    FollowWithProgress(worker, progress);
+    report = worker.report();
   }
   const bool sent = report.outcome == calclink::Outcome::Sent;
   MessageBox(Handle(), QString::fromStdString(report.message), kCaption,

@@ -79,7 +79,7 @@ picture="$stage/black.bmp"
 (cd "$build" && cpack -G DEB -B "$stage/package" >/dev/null)
 deb=$(ls "$stage"/package/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libz80ex1 libticalcs2 libticables2 qt6-qpa-plugins \
+for needed in libqt6widgets6 libqt6gui6 libz80ex1 libticables2 qt6-qpa-plugins \
   fonts-liberation2; do
   [[ "$depends" == *"$needed"* ]] || fail "package does not depend on $needed: $depends"
 done

@@ -41,7 +41,7 @@ dusb::Variable TemplateVariable() {
 }
 
 dusb::Variable MadeUpVariable(std::size_t size) {
-  dusb::Variable variable{"TEST", 0x06, Bytes(size), size};
+  dusb::Variable variable{&calcfile::kTi83Plus, "TEST", 0x06, {}, Bytes(size), size};
   for (std::size_t i = 0; i < size; ++i) variable.contents[i] = static_cast<std::uint8_t>(i * 7);
   return variable;
 }
@@ -208,7 +208,7 @@ TEST(DusbVariable, TheTemplatesVariableIsItsDataSection) {
   EXPECT_EQ(variable.contents, DataSectionOf(file));
   EXPECT_EQ(variable.type, file.at(59));
   EXPECT_EQ(variable.name, std::string(reinterpret_cast<const char*>(&file.at(60))));
-  EXPECT_EQ(dusb::RunKeys(variable.name), "Asm(prgm" + variable.name);
+  EXPECT_EQ(calcfile::RunKeys(*variable.calculator, variable.name), "Asm(prgm" + variable.name);
 }
 
 TEST(DusbVariable, OtherFilesAreTurnedAway) {
@@ -219,7 +219,7 @@ TEST(DusbVariable, OtherFilesAreTurnedAway) {
   EXPECT_EQ(dusb::VariableOfFile(ti83.data(), calcfile::kTi83.fileSize, variable, other),
             dusb::FileCheck::OtherCalculator);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(dusb::WrongCalculatorMessage(*other),
+  EXPECT_EQ(sending::English(sending::WrongCalculatorMessage(*other, dusb::kUsbCalculator)),
             "This program is for the TI-83, but the calculator on the cable is a TI-83 "
             "Plus/TI-84 Plus. Make a .8xp file for it instead.");
   Bytes truncated = ReadFile(QUORVANE_CONFIG8X_DAT);
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kWholeSession},
         SendCase{"Trickle", Behaviour::Trickle, dusb::Outcome::Sent, "ZPICTURE is on the", true,
                  kWholeSession},
-        SendCase{"VanishHalfway", Behaviour::VanishHalfway, dusb::Outcome::Unplugged,
+        SendCase{"VanishHalfway", Behaviour::VanishHalfway, dusb::Outcome::Broken,
                  "The transfer broke off halfway.", false, kUpToRequest},
         SendCase{"Silent",
                  Behaviour::Silent,

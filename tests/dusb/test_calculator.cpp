@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/fakes/usb_packets.h"
+
 namespace dusbtest {
 namespace {
 
 std::uint64_t BigEndian(const Bytes& bytes, std::size_t at, int count) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < count; ++i) value = value << 8 | bytes.at(at + i);
-  return value;
+  // Too few bytes throw std::out_of_range, as a reader's .at() would.
+  static_cast<void>(bytes.at(at + static_cast<std::size_t>(count) - 1));
+  return fakeusb::BigEndian(bytes.data() + at, count);
 }
 
-void PutBigEndian(Bytes& out, std::uint64_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-const Bytes kAck = {0xE0, 0x00};
-const Bytes kPingMode = {0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x07, 0xD0};
+using fakeusb::PutBigEndian;
+const Bytes& kAck = fakeusb::kAckData;
+const Bytes& kPingMode = fakeusb::kNormalMode;
 constexpr std::uint32_t kDelayMicroseconds = 100000;
 constexpr std::size_t kTrickleBytes = 3;
 
@@ -244,11 +243,7 @@ void TestCalculator::SendNextFragment() {
 }
 
 void TestCalculator::QueueRaw(std::uint8_t type, const Bytes& data) {
-  Bytes raw;
-  PutBigEndian(raw, data.size(), 4);
-  raw.push_back(type);
-  raw.insert(raw.end(), data.begin(), data.end());
-  outbox_.push_back(std::move(raw));
+  outbox_.push_back(fakeusb::RawPacket(type, data));
 }
 
 }  // namespace dusbtest

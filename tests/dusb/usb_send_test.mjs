@@ -1,7 +1,8 @@
-// The web page's USB send (web/usb/usb_send.js) with dusb compiled to
-// WebAssembly, against the fake TI-84 Plus the browser tests use
-// (web/tests/fake_ti84plus_usb.js). Run by CTest with DUSB_WASM (the module,
-// built with em++), QUORVANE_CONFIG8X_DAT and QUORVANE_CONFIG_DAT set.
+// The web page's USB send (web/usb/usb_send.js) with the senders compiled to
+// WebAssembly, against the fake TI-84 Plus and the fake SilverLink the
+// browser tests use (web/tests/fake_ti84plus_usb.js, fake_silverlink.js).
+// Run by CTest with DUSB_WASM (the module, built with em++),
+// QUORVANE_CONFIG8X_DAT and QUORVANE_CONFIG_DAT set.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -12,6 +13,7 @@ import {
   installFakeTi84PlusUsb,
   variableDataOfFile,
 } from '../../web/tests/fake_ti84plus_usb.js';
+import { classicDataOfFile, FakeSilverLink } from '../../web/tests/fake_silverlink.js';
 import {
   BUSY_MESSAGE,
   DRIVER_MESSAGE,
@@ -43,11 +45,12 @@ function testClock() {
   };
 }
 
-async function send(fake, bytes = program) {
+async function send(fake, bytes = program, calculatorIndex = undefined) {
   const clock = testClock();
   const progress = [];
   const result = await sendProgram(bytes, {
     core,
+    calculatorIndex,
     usb: fake,
     timeoutMs: 2000,
     onProgress: (percent) => progress.push(percent),
@@ -104,6 +107,7 @@ test('the Silver Edition takes the program too', async () => {
   assert.deepEqual(fake.requests[0].filters, [
     { vendorId: 0x0451, productId: 0xe003 },
     { vendorId: 0x0451, productId: 0xe008 },
+    { vendorId: 0x0451, productId: 0xe001 },
   ]);
 });
 
@@ -162,4 +166,84 @@ test('the fake notices a computer that breaks the protocol', async () => {
     'a raw packet of type 4 before the buffer size',
     'an empty transfer where none belongs',
   ]);
+});
+
+// ---- The SilverLink, to the round link port ----
+
+const TI83 = 0, TI83_PLUS = 1;  // the core's calculator table, as the page has it
+const programOf = (plus) => (plus ? program : ti83Program);
+
+const silverLinkCases = [
+  { behaviour: 'accept', outcome: 'sent', message: /^ZPICTURE is on the TI-83/, arrives: true },
+  { behaviour: 'err-once', outcome: 'sent', message: /^ZPICTURE is on the/, arrives: true },
+  { behaviour: 'exit', outcome: 'refused', message: /^The calculator refused the program\. Quit/ },
+  { behaviour: 'skip', outcome: 'refused', message: /^The calculator refused the program\. Quit/ },
+  { behaviour: 'full', outcome: 'out-of-memory', message: /not have enough free memory for ZPICTURE/ },
+  { behaviour: 'silent', outcome: 'no-answer', message: /^The calculator did not answer\./ },
+  { behaviour: 'vanish', outcome: 'unplugged', message: /^The transfer broke off halfway\./ },
+  { behaviour: 'nonsense', outcome: 'garbled', message: /^The calculator answered in a way that makes no sense/ },
+  { behaviour: 'blocked', outcome: 'blocked', message: DRIVER_MESSAGE },
+  { behaviour: 'cancel', outcome: 'cancelled', message: '' },
+];
+
+for (const plus of [false, true]) {
+  for (const c of silverLinkCases) {
+    const name = plus ? 'TI-83 Plus' : 'TI-83';
+    test(`a ${name} on a SilverLink that does '${c.behaviour}' ends as '${c.outcome}'`, async () => {
+      const fake = new FakeSilverLink({ calculator: plus ? 'ti83plus' : 'ti83', behaviour: c.behaviour });
+      const { result, progress } = await send(fake, programOf(plus), plus ? TI83_PLUS : TI83);
+      assert.equal(result.outcome, c.outcome, result.message);
+      if (c.message instanceof RegExp) assert.match(result.message, c.message);
+      else assert.equal(result.message, c.message);
+      assert.deepEqual(fake.problems, []);
+      if (c.arrives) {
+        assert.deepEqual(fake.received.data, classicDataOfFile(programOf(plus)));
+        assert.equal(fake.received.ended, true);
+        assert.equal(progress.at(-1), 100);
+      } else {
+        assert.equal(fake.received.data, null, 'the page never says sent unless all arrived');
+      }
+      if (fake.device) assert.equal(fake.device.opened, false, 'the cable is closed afterwards');
+    });
+  }
+}
+
+for (const readSize of [1, 5, 32]) {
+  test(`reads of ${readSize} bytes from a SilverLink with stale bytes at open`, async () => {
+    const fake = new FakeSilverLink({ readSize, staleBytes: [0x73, 0x56, 0x00, 0x00, 0x42] });
+    const { result } = await send(fake, program, TI83_PLUS);
+    assert.equal(result.outcome, 'sent', result.message);
+    assert.deepEqual(fake.problems, []);
+    assert.deepEqual(fake.received.data, classicDataOfFile(program));
+  });
+}
+
+test('a TI-83 is offered the SilverLink only', async () => {
+  const fake = new FakeSilverLink({ calculator: 'ti83' });
+  await send(fake, ti83Program, TI83);
+  assert.deepEqual(fake.requests[0].filters, [{ vendorId: 0x0451, productId: 0xe001 }]);
+});
+
+test('a colour calculator on e008h gets nothing, and the page says why', async () => {
+  const fake = new FakeTi84PlusUsb({ productId: 0xe008 });
+  const realRequest = fake.requestDevice.bind(fake);
+  fake.requestDevice = async (options) => {
+    const device = await realRequest(options);
+    device.productName = 'TI-84 Plus CE';
+    return device;
+  };
+  const { result } = await send(fake);
+  assert.equal(result.outcome, 'colour-calculator');
+  assert.match(result.message, /colour.*cannot run these programs/);
+  assert.deepEqual(fake.commands, []);
+  assert.equal(fake.received.complete, false);
+});
+
+test('outcomes, actions and devices come from the core by name', () => {
+  assert.equal(typeof core.SendOutcome.Sent, 'object');
+  assert.equal(typeof core.SendAction.Write, 'object');
+  const devices = core.sendDevicesFor(TI83);
+  assert.equal(devices.length, 1);
+  assert.equal(devices[0].protocol, core.SendProtocol.Classic);
+  assert.equal(devices[0].packetSize, 32);
 });

@@ -7,12 +7,13 @@
 //
 //   quorvane-fake-calc --model ti83|ti83plus|ti84plus-usb --mode MODE [--record PREFIX]
 //
-// MODE is accept, refuse, skip, full, break, silent, garbled, noisy or
-// delay. It prints "ready" on stdout once its end of the cable is open, and
+// MODE is accept, refuse, skip, full, break, silent, garbled, noisy, delay
+// or nonsense. It prints "ready" on stdout once its end of the cable is open, and
 // exits 0 once the sender has closed its end after an exchange that went as
 // the mode says, 1 otherwise (the reason on stderr). What it received goes
 // to PREFIX.header (the variable header, in a program file entry's layout),
-// PREFIX.data and, on the classic protocol, PREFIX.checksum.
+// PREFIX.data and, on the classic protocol, PREFIX.checksum; every byte the
+// sender wrote goes to PREFIX.log.
 #include "tests/link/fake_calculator.h"
 
 #include <csignal>
@@ -29,9 +30,10 @@ struct ModeName {
   Mode mode;
 };
 constexpr ModeName kModes[] = {
-    {"accept", Mode::Accept},   {"refuse", Mode::Refuse}, {"skip", Mode::Skip},
-    {"full", Mode::Full},       {"break", Mode::Break},   {"silent", Mode::Silent},
-    {"garbled", Mode::Garbled}, {"noisy", Mode::Noisy},   {"delay", Mode::Delay},
+    {"accept", Mode::Accept},     {"refuse", Mode::Refuse}, {"skip", Mode::Skip},
+    {"full", Mode::Full},         {"break", Mode::Break},   {"silent", Mode::Silent},
+    {"garbled", Mode::Garbled},   {"noisy", Mode::Noisy},   {"delay", Mode::Delay},
+    {"nonsense", Mode::Nonsense},
 };
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -40,7 +42,9 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return bool(out);
 }
 
-bool Record(const std::string& prefix, const fakecalc::Received& got) {
+bool Record(const std::string& prefix, const fakecalc::Received& got,
+            const std::vector<std::uint8_t>& log) {
+  if (!prefix.empty() && !WriteFile(prefix + ".log", log)) return false;
   if (prefix.empty() || got.data.empty()) return true;
   return WriteFile(prefix + ".header", got.header) && WriteFile(prefix + ".data", got.data) &&
          (got.checksum.empty() || WriteFile(prefix + ".checksum", got.checksum));
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
       fakecalc::Received got;
       const bool ok = usb ? fakecalc::RunUsb(end, mode->mode, got)
                           : fakecalc::RunClassic(end, model == "ti83plus", mode->mode, got);
-      status = ok && Record(record, got) ? 0 : 1;
+      status = ok && Record(record, got, end.log()) ? 0 : 1;
     }
   }
   ticables_library_exit();

@@ -12,15 +12,16 @@
 namespace fakecalc {
 
 enum class Mode {
-  Accept,   // takes the variable
-  Refuse,   // refuses it (EXIT; on USB an error packet)
-  Skip,     // answers SKIP (classic only)
-  Full,     // has no room for it
-  Break,    // vanishes halfway through the variable, as a pulled cable
-  Silent,   // never answers the request to send
-  Garbled,  // asks for the variable's data again once, then takes it
-  Noisy,    // asks for the variable's data again and again
-  Delay,    // makes the sender wait (USB: a delay packet) before it answers
+  Accept,    // takes the variable
+  Refuse,    // refuses it (EXIT; on USB an error packet)
+  Skip,      // answers SKIP (classic only)
+  Full,      // has no room for it
+  Break,     // vanishes halfway through the variable, as a pulled cable
+  Silent,    // never answers the request to send
+  Garbled,   // asks for the variable's data again once, then takes it
+  Noisy,     // asks for the variable's data again and again
+  Delay,     // makes the sender wait (USB: a delay packet) before it answers
+  Nonsense,  // answers the request to send out of turn (classic only: CTS for ACK)
 };
 
 // What the fake received: the variable header in the layout of a program

@@ -139,6 +139,8 @@ bool RunClassic(FakeEnd& end, bool plus, Mode mode, Received& received) {
   if (p.data.size() != (plus ? 13u : 11u))
     return Fail("a variable header of " + std::to_string(p.data.size()) + " bytes");
   received.header = p.data;
+  // Out of turn: a CTS where the ACK belongs; the sender gives up at once.
+  if (mode == Mode::Nonsense) return link.Send(kCts) && end.SenderGoesQuietly();
   link.Send(kAck);
   if (mode == Mode::Refuse || mode == Mode::Skip || mode == Mode::Full) {
     const std::uint8_t code = mode == Mode::Full   ? kOutOfMemoryCode

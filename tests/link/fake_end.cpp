@@ -69,6 +69,7 @@ bool FakeEnd::Read(std::uint8_t* out, std::size_t count) {
       if (errno == EAGAIN || errno == EINTR) continue;
       return false;
     }
+    log_.insert(log_.end(), out, out + got);
     out += got;
     count -= std::size_t(got);
   }

@@ -33,6 +33,8 @@ class FakeEnd {
   bool SenderGoesQuietly();
   // Reads and drops whatever comes until the sender has closed its end.
   void DrainUntilGone();
+  // Every byte the sender wrote that the fake read, in order.
+  const std::vector<std::uint8_t>& log() const { return log_; }
 
  private:
   enum class Wait { Ready, Gone, Idle };
@@ -40,6 +42,7 @@ class FakeEnd {
 
   CableHandle* cable_ = nullptr;
   int in_ = -1, out_ = -1;
+  std::vector<std::uint8_t> log_;
 };
 
 }  // namespace fakecalc

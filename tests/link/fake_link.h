@@ -23,7 +23,7 @@ class FakeCalculator {
  public:
   // model "ti83", "ti83plus" or "ti84plus-usb"; mode as quorvane-fake-calc
   // takes it (accept, refuse, skip, full, break, silent, garbled, noisy,
-  // delay); what it receives goes to recordPrefix.header/.data/.checksum.
+  // delay, nonsense); what it receives goes to recordPrefix.header/.data/.checksum.
   FakeCalculator(const std::string& model, const std::string& mode,
                  const std::string& recordPrefix);
   // Ends a fake still running.

@@ -11,35 +11,32 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/fakes/usb_packets.h"
 #include "tests/link/fake_calculator.h"
 
 namespace fakecalc {
 namespace {
 
-constexpr std::uint8_t kBufferRequest = 1, kBufferGrant = 2, kMorePart = 3, kLastPart = 4,
-                       kPartAck = 5;
+using fakeusb::kBufferGrant;
+using fakeusb::kBufferRequest;
+using fakeusb::kLastPart;
+using fakeusb::kMorePart;
+using fakeusb::kNormalMode;
+using fakeusb::kPartAck;
 constexpr std::uint16_t kPing = 0x0001, kRequestToSend = 0x000B, kContents = 0x000D,
                         kModeSet = 0x0012, kDataAck = 0xAA00, kDelay = 0xBB00,
                         kEndOfTransmission = 0xDD00, kError = 0xEE00;
 // The buffer a TI-84 Plus grants, whatever the computer asks.
 constexpr std::uint32_t kBufferSize = 250;
 constexpr std::size_t kVirtualHeader = 6;
-// The ping that starts a session: mode 3 (normal), then 1, 0, 0, 07D0h.
-const std::vector<std::uint8_t> kNormalMode = {0x00, 0x03, 0x00, 0x01, 0x00,
-                                               0x00, 0x00, 0x00, 0x07, 0xD0};
 // The error codes it answers with: a refusal (invalid argument or name) and
 // a full memory, as libticalcs's table of the calculator's codes has them.
 constexpr std::uint16_t kRefusedCode = 0x0004, kOutOfMemoryCode = 0x000C;
 
 std::uint32_t BigEndian(const std::uint8_t* b, int count) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | b[i];
-  return value;
+  return static_cast<std::uint32_t>(fakeusb::BigEndian(b, count));
 }
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
-}
+using fakeusb::PutBigEndian;
 
 struct Raw {
   std::uint8_t type = 0;
@@ -66,11 +63,7 @@ class UsbLink {
   }
 
   bool SendRaw(std::uint8_t type, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> bytes;
-    PutBigEndian(bytes, std::uint32_t(data.size()), 4);
-    bytes.push_back(type);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return end_.Write(bytes);
+    return end_.Write(fakeusb::RawPacket(type, data));
   }
 
   // Reads one virtual packet, acknowledging each of its raw packets.
@@ -82,7 +75,7 @@ class UsbLink {
       if (r.type != kMorePart && r.type != kLastPart)
         return Fail("raw packet type " + std::to_string(r.type) + " inside a virtual packet");
       whole.insert(whole.end(), r.data.begin(), r.data.end());
-      if (!SendRaw(kPartAck, {0xE0, 0x00})) return false;
+      if (!SendRaw(kPartAck, fakeusb::kAckData)) return false;
     } while (r.type == kMorePart);
     if (whole.size() < kVirtualHeader) return Fail("a virtual packet without its header");
     const std::uint32_t size = BigEndian(whole.data(), 4);
@@ -116,7 +109,7 @@ class UsbLink {
                    {whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(end)}) ||
           !ReceiveRaw(ack, kBufferSize))
         return Fail("no acknowledgement of a raw packet");
-      if (ack.type != kPartAck || ack.data != std::vector<std::uint8_t>{0xE0, 0x00})
+      if (ack.type != kPartAck || ack.data != fakeusb::kAckData)
         return Fail("a raw acknowledgement of type " + std::to_string(ack.type));
     }
     return true;

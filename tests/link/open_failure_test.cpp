@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "link/send.h"
+
 namespace {
 
 using calclink::Outcome;
@@ -58,5 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnyOther", "tie", 9999, false, Outcome::CableError,
              "The virtual link cable (port 1) could not be opened: "}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// A colour calculator on its own USB port (product e008h, as the TI-84 Plus
+// Silver Edition): nothing is sent, and the report says why.
+TEST(ColourCalculator, NothingIsSent) {
+  calclink::Cable cable = *calclink::ParseCable("directlink");
+  cable.colourScreen = true;
+  const std::vector<std::uint8_t> file(calcfile::kTi83Plus.fileSize);
+  const calclink::SendReport report = calclink::SendProgram(cable, calcfile::kTi83Plus, file);
+  EXPECT_EQ(report.outcome, calclink::Outcome::ColourCalculator);
+  EXPECT_EQ(report.message,
+            "This calculator has a colour screen: it shows pictures in colour with TI's own "
+            "software and cannot run these programs. Nothing was sent.");
+  ASSERT_TRUE(calclink::CableRefusal(cable).has_value());
+  EXPECT_FALSE(calclink::CableRefusal(*calclink::ParseCable("directlink")).has_value());
+}
 
 }  // namespace

@@ -151,6 +151,8 @@ const Case kCases[] = {
     {"Ti83PlusBreaks", "ti83plus", "break", 1, kBroken},
     {"Ti84PlusUsbBreaks", "ti84plus-usb", "break", 1, kBroken},
     {"Ti83PlusAsksAgainAndAgain", "ti83plus", "noisy", 1, kBroken},
+    {"Ti83PlusTalksNonsense", "ti83plus", "nonsense", 1,
+     "The calculator answered in a way that makes no sense here."},
     {"Ti83Silent", "ti83", "silent", 1, kSilent},
     {"Ti83PlusSilent", "ti83plus", "silent", 1, kSilent},
     {"Ti84PlusUsbSilent", "ti84plus-usb", "silent", 1, kSilent},

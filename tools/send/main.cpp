@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calcfile/program_variable.h"
 #include "link/send.h"
 
 namespace {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   if (!in) return Failed(path, "cannot be read");
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  const calcfile::Calculator* calculator = calclink::CalculatorOfFile(bytes);
+  const calcfile::Calculator* calculator = calcfile::CalculatorOfFile(bytes.data(), bytes.size());
   if (calculator == nullptr) return Failed(path, "not a program file for the " + Calculators());
 
   if (cableText.empty()) {

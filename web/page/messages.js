@@ -27,8 +27,13 @@ export const messages = {
   chooseCalculator: 'First choose your calculator (step 1): the program is made for it.',
   saved: (fileName) => `Saved ${fileName}. Send it with TI Connect or TiLP and a link cable.`,
   runHint: (command, name) => `On the calculator, run it with ${command}${name} (2nd CATALOG for ${command.replace('prgm', '')}, PRGM for the program), with 3.5 KB of RAM free.`,
-  noUsbPort: (model) => `The ${model} has no USB port for Send: use Download, then send the file with TI Connect or TiLP and a link cable.`,
-  sendNote: 'Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable (Chrome or Edge).',
+  sendNote: 'Send puts the program on your calculator through a USB cable (Chrome or Edge).',
+  sendNoteOwnUsb:
+    'Send puts the program on a TI-84 Plus or TI-84 Plus Silver Edition on its own USB cable, or on a SilverLink ' +
+    'cable (TI-GRAPH LINK USB) in its round link port. Turn the calculator on at the home screen first.',
+  sendNoteSilverLink: (models) =>
+    `Send puts the program on a ${models} on a SilverLink cable (TI-GRAPH LINK USB) in its round link port. ` +
+    'Turn the calculator on at the home screen first.',
   stepChoose: "Choose your calculator in the browser's list, then Connect.",
   stepConnect: 'Connecting to the calculator...',
   stepSend: (percent) => `Sending the program: ${percent}%`,

@@ -15,6 +15,7 @@ import { messages } from './messages.js';
  *   available: () => boolean,
  *   unavailableMessage: string,
  *   send: (bytes: Uint8Array, options: {
+ *     calculatorIndex: number,
  *     onStep: (step: string) => void, onProgress: (percent: number) => void,
  *     signal: AbortSignal, setTimer: Function, clearTimer: Function,
  *   }) => Promise<{ outcome: string, message: string }>,
@@ -133,15 +134,24 @@ export class Output {
 
   // Why Send cannot be used as things stand, or "".
   sendObstacle() {
-    const model = this.settings.model;
-    if (!model) return messages.chooseCalculator;
-    if (!this.settings.hasUsb) return messages.noUsbPort(model.dataset.model);
+    if (!this.settings.model) return messages.chooseCalculator;
     if (!this.sender.available()) return this.sender.unavailableMessage;
     return '';
   }
 
+  // Which cables reach the chosen calculator, and what to have ready.
   showSendNote() {
-    this.sendNote.textContent = (this.settings.model && this.sendObstacle()) || messages.sendNote;
+    const obstacle = this.settings.model && this.sendObstacle();
+    if (obstacle) {
+      this.sendNote.textContent = obstacle;
+    } else if (!this.settings.model) {
+      this.sendNote.textContent = messages.sendNote;
+    } else {
+      const ownUsb = this.settings.calculatorIndex === this.facts.usbCalculator;
+      this.sendNote.textContent = ownUsb
+        ? messages.sendNoteOwnUsb
+        : messages.sendNoteSilverLink(this.facts.calculators[this.settings.calculatorIndex].models);
+    }
   }
 
   async send() {
@@ -160,6 +170,7 @@ export class Output {
     this.openDialog();
     try {
       const result = await this.sender.send(program.bytes, {
+        calculatorIndex: this.settings.calculatorIndex,
         onStep: (step) => this.showStep(step),
         onProgress: (percent) => this.showProgress(percent),
         signal: this.sending.signal,

@@ -21,6 +21,8 @@
 // driver holds it: claiming its interface fails), 'denied' (the system
 // refuses to open it), 'cancel' (the user closes the chooser).
 
+import { domError, FakeUsbDevice } from './fake_usb_device.js';
+
 const VENDOR_TI = 0x0451;
 const ACK = [0xe0, 0x00];
 const PING_MODE = [0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x07, 0xd0];
@@ -38,7 +40,6 @@ const toBigEndian = (value, count) => {
   return out;
 };
 const rawPacket = (type, data) => Uint8Array.from([...toBigEndian(data.length, 4), type, ...data]);
-const domError = (message, name) => new DOMException(message, name);
 
 // The variable data a .8xp file carries, read from the published file
 // layout: the entry's header length at 55, after the entry's header the data
@@ -113,39 +114,16 @@ export class FakeTi84PlusUsb extends EventTarget {
   }
 }
 
-// The calculator's USB device, with the WebUSB USBDevice shape.
-class FakeDevice {
+// The calculator's USB device (fake_usb_device.js), and the calculator.
+class FakeDevice extends FakeUsbDevice {
   constructor(usb) {
-    this.usb = usb;
-    this.settings = usb.settings;
-    this.vendorId = VENDOR_TI;
-    this.productId = this.settings.productId;
-    this.productName = this.productId === 0xe008 ? 'TI-84 Plus Silver Edition' : 'TI-84 Plus';
-    this.manufacturerName = 'Texas Instruments Inc.';
-    this.opened = false;
-    this.configuration = null;
-    this.configurations = [
-      {
-        configurationValue: 1,
-        interfaces: [
-          {
-            interfaceNumber: 0,
-            claimed: false,
-            alternate: {
-              alternateSetting: 0,
-              interfaceClass: 0xff,
-              endpoints: [
-                { endpointNumber: 1, direction: 'in', type: 'bulk', packetSize: 64 },
-                { endpointNumber: 2, direction: 'out', type: 'bulk', packetSize: 64 },
-              ],
-            },
-          },
-        ],
-      },
-    ];
-    this.gone = false;
-    this.outbox = [];            // bytes waiting for the computer's reads
-    this.pendingRead = null;     // a read waiting for bytes: {resolve, reject, length}
+    const productId = usb.settings.productId;
+    super(usb, {
+      vendorId: VENDOR_TI,
+      productId,
+      productName: productId === 0xe008 ? 'TI-84 Plus Silver Edition' : 'TI-84 Plus',
+      packetSize: 64,
+    });
     this.fragmentsToSend = [];   // the calculator's own fragments, one per acknowledgement
     this.awaitingAck = false;
     this.bufferAgreed = false;
@@ -153,109 +131,6 @@ class FakeDevice {
     this.fragmentsOfPacket = 0;
     this.contentsFragments = 0;
     this.waitingForEmptyTransfer = false;
-  }
-
-  get behaviour() {
-    return this.settings.behaviour;
-  }
-
-  async open() {
-    this.checkPresent();
-    if (this.behaviour === 'denied') throw domError('Access denied.', 'SecurityError');
-    this.opened = true;
-  }
-
-  async close() {
-    this.opened = false;
-    this.configurations[0].interfaces[0].claimed = false;
-    if (this.pendingRead) {
-      this.pendingRead.reject(domError('The transfer was cancelled.', 'AbortError'));
-      this.pendingRead = null;
-    }
-  }
-
-  async selectConfiguration(value) {
-    this.checkOpen();
-    if (value !== 1) this.usb.problem(`configuration ${value} selected, not 1`);
-    this.configuration = this.configurations[0];
-  }
-
-  async claimInterface(number) {
-    this.checkOpen();
-    if (!this.configuration) this.usb.problem('an interface claimed before a configuration was selected');
-    if (this.behaviour === 'blocked') throw domError('Unable to claim interface.', 'NetworkError');
-    if (number !== 0) this.usb.problem(`interface ${number} claimed, not 0`);
-    this.configurations[0].interfaces[0].claimed = true;
-  }
-
-  async releaseInterface() {
-    this.configurations[0].interfaces[0].claimed = false;
-  }
-
-  async transferOut(endpoint, data) {
-    this.checkReady(endpoint, 2);
-    const bytes = data instanceof Uint8Array ? Uint8Array.from(data) : new Uint8Array(data.buffer ?? data);
-    if (this.behaviour === 'vanish' && this.contentsFragments >= this.settings.vanishAfterFragments)
-      this.vanish();
-    this.checkPresent();
-    this.onTransfer(bytes);
-    return { status: 'ok', bytesWritten: bytes.length };
-  }
-
-  transferIn(endpoint, length) {
-    try {
-      this.checkReady(endpoint, 1);
-      this.checkPresent();
-    } catch (error) {
-      return Promise.reject(error);
-    }
-    if (this.pendingRead) this.usb.problem('a second read while one was waiting');
-    return new Promise((resolve, reject) => {
-      this.pendingRead = { resolve, reject, length };
-      this.deliver();
-    });
-  }
-
-  // ---- USB plumbing ----
-
-  checkPresent() {
-    if (this.gone) throw domError('A transfer error has occurred.', 'NetworkError');
-  }
-
-  checkOpen() {
-    this.checkPresent();
-    if (!this.opened) throw domError('The device must be opened first.', 'InvalidStateError');
-  }
-
-  checkReady(endpoint, expected) {
-    this.checkOpen();
-    if (!this.configurations[0].interfaces[0].claimed)
-      throw domError('The specified endpoint is not part of a claimed interface.', 'NotFoundError');
-    if (endpoint !== expected) this.usb.problem(`a transfer on endpoint ${endpoint}, not ${expected}`);
-  }
-
-  vanish() {
-    this.gone = true;
-    if (this.pendingRead) {
-      this.pendingRead.reject(domError('A transfer error has occurred.', 'NetworkError'));
-      this.pendingRead = null;
-    }
-    const event = new Event('disconnect');
-    event.device = this;
-    this.usb.dispatchEvent(event);
-  }
-
-  // Hands waiting bytes to a waiting read: at most its length, one raw
-  // packet at a time, as the calculator's bulk transfers end.
-  deliver() {
-    if (!this.pendingRead || this.outbox.length === 0 || this.behaviour === 'silent') return;
-    const { resolve, length } = this.pendingRead;
-    this.pendingRead = null;
-    const packet = this.outbox[0];
-    const piece = packet.slice(0, length);
-    if (piece.length === packet.length) this.outbox.shift();
-    else this.outbox[0] = packet.slice(length);
-    resolve({ status: 'ok', data: new DataView(piece.buffer, piece.byteOffset, piece.byteLength) });
   }
 
   queueRaw(type, data) {
@@ -267,6 +142,8 @@ class FakeDevice {
 
   onTransfer(bytes) {
     const usb = this.usb;
+    if (this.behaviour === 'vanish' && this.contentsFragments >= this.settings.vanishAfterFragments)
+      return this.vanish();
     if (this.outbox.length > 0) usb.problem('the computer wrote before reading what the calculator had to say');
     if (bytes.length === 0) {
       usb.emptyTransfers += 1;

@@ -1,7 +1,8 @@
-// Send in a real browser, through a fake TI-84 Plus put in the place of
-// navigator.usb: what arrives is the downloaded file's variable byte for
-// byte, and each outcome gets its message. Without WebUSB, and for a
-// calculator without a USB port, the page says so and offers the download.
+// Send in a real browser, through a fake TI-84 Plus or a fake SilverLink
+// with a TI-83 or TI-83 Plus behind it, put in the place of navigator.usb:
+// what arrives is the downloaded file's variable byte for byte, and each
+// outcome gets its message. Without WebUSB the page says so and offers the
+// download.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,11 +11,18 @@ import { needSite } from './env.mjs';
 import { startSession, openPage, choosePicture, allowDownloads, waitForFile } from './harness.mjs';
 import { bmpBytes } from './pictures.mjs';
 import { variableDataOfFile } from './fake_ti84plus_usb.js';
+import { classicDataOfFile } from './fake_silverlink.js';
 
 needSite();
 const { folder, server, browser, scratchFile } = await startSession();
 const picture = scratchFile('send.bmp', bmpBytes(240, 160));
-const fakeSource = fs.readFileSync(new URL('./fake_ti84plus_usb.js', import.meta.url), 'utf8');
+// A fake's source for an inline module (nothing is fetched): the device code
+// it shares first, in the place of its import.
+const read = (file) => fs.readFileSync(new URL(file, import.meta.url), 'utf8');
+const inlineSource = (file) =>
+  `${read('./fake_usb_device.js')}\n${read(file).replace(/^import .*'\.\/fake_usb_device\.js';$/m, '')}`;
+const fakeSource = inlineSource('./fake_ti84plus_usb.js');
+const silverLinkSource = inlineSource('./fake_silverlink.js');
 await allowDownloads(browser, folder);
 
 async function pageWithPicture() {
@@ -31,6 +39,15 @@ async function plugIn(page, behaviour) {
   await page.addScriptTag({
     type: 'module',
     content: `${fakeSource}\nwindow.fake = installFakeTi84PlusUsb({ behaviour: ${JSON.stringify(behaviour)} });`,
+  });
+  await page.waitForFunction(() => window.fake !== undefined);
+}
+
+// Puts a fake SilverLink with a calculator behind it in the page.
+async function plugInSilverLink(page, options) {
+  await page.addScriptTag({
+    type: 'module',
+    content: `${silverLinkSource}\nwindow.fake = installFakeSilverLink(${JSON.stringify(options)});`,
   });
   await page.waitForFunction(() => window.fake !== undefined);
 }
@@ -96,21 +113,6 @@ for (const { behaviour, outcome, words } of failures) {
   });
 }
 
-for (const [model, value] of [['TI-83', 'ti83'], ['TI-83 Plus', 'ti83plus']]) {
-  test(`the ${model} has no USB port: the page offers the download and says how to send`, async () => {
-    const page = await pageWithPicture();
-    try {
-      await page.select('#calculator', value);
-      await page.click('#send');
-      const text = await page.$eval('#output-message', (m) => m.textContent);
-      assert.match(text, new RegExp(`The ${model} has no USB port for Send: use Download`));
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'download');
-    } finally {
-      await page.close();
-    }
-  });
-}
-
 test('no calculator chosen: Send and Download say to choose one and make nothing', async () => {
   const page = await pageWithPicture();
   try {
@@ -145,6 +147,32 @@ test('the chooser closed with nothing chosen: the dialog says what to check', as
   }
 });
 
+test('a TI-83 on a SilverLink gets the downloaded file byte for byte', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti83');
+    assert.match(await page.$eval('#send-note', (n) => n.textContent), /SilverLink/);
+    await plugInSilverLink(page, { calculator: 'ti83', readSize: 7, staleBytes: [0x83, 0x56, 0, 0] });
+    const result = await send(page);
+    assert.equal(result.outcome, 'sent', result.text);
+    assert.match(result.text, /Send\(9prgmZPICTURE/);
+    const received = await page.evaluate(() => ({
+      data: Array.from(window.fake.received.data ?? []),
+      ended: window.fake.received.ended,
+      problems: window.fake.problems,
+      filters: window.fake.requests[0].filters,
+    }));
+    assert.deepEqual(received.problems, []);
+    assert.equal(received.ended, true);
+    assert.deepEqual(received.filters, [{ vendorId: 0x0451, productId: 0xe001 }]);
+    await page.click('#download');
+    const file = await waitForFile(path.join(folder, 'ZPICTURE.83p'));
+    assert.deepEqual(received.data, Array.from(classicDataOfFile(file)));
+  } finally {
+    await page.close();
+  }
+});
+
 test('each step is said in words, and Cancel mid-send stops it and says so', async () => {
   const page = await pageWithPicture();
   try {
@@ -168,6 +196,20 @@ test('each step is said in words, and Cancel mid-send stops it and says so', asy
     for (const words of [/browser's list/, /Connecting/, /Sending the program: \d+%/, /Sending stopped/])
       assert.match(steps, words);
     assert.equal(await page.$eval('#send', (b) => b.disabled), false, 'Send can be pressed again');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a TI-83 Plus on a SilverLink that skips the program gets its message', async () => {
+  const page = await pageWithPicture();
+  try {
+    await page.select('#calculator', 'ti83plus');
+    await plugInSilverLink(page, { calculator: 'ti83plus', behaviour: 'skip' });
+    const result = await send(page);
+    assert.equal(result.outcome, 'refused', result.text);
+    assert.match(result.text, /refused/);
+    assert.deepEqual(await page.evaluate(() => window.fake.problems), []);
   } finally {
     await page.close();
   }
