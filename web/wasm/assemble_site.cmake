@@ -22,6 +22,13 @@ foreach(size 192 512)
 endforeach()
 # The USB sender's script; its protocol is in the core's module.
 file(COPY ${USB_DIR}/usb_send.js DESTINATION ${SITE_DIR}/usb)
+# The catalogs of the languages besides English, from the same .po files as
+# the desktop tool's, as one module the page's i18n.js imports.
+execute_process(COMMAND ${NODE} ${PO_DIR}/po2json.mjs ${PO_DIR} ${SITE_DIR}/i18n_catalogs.js
+                RESULT_VARIABLE converted)
+if(NOT converted EQUAL 0)
+  message(FATAL_ERROR "The catalogs in ${PO_DIR} could not be made into the page's data")
+endif()
 
 file(GLOB_RECURSE assets RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
 list(SORT assets)
