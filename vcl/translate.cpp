@@ -85,6 +85,14 @@ void UseQtCatalog(const QString& language) {
   delete translator;
 }
 
+// A value filled into a message is itself translated when it is a text of
+// the catalogs of more than one word (a cable's name): a single word is a
+// name of the user's (a program called OK) and stays as it is.
+void TranslateValues(calcfile::MessageValues& values) {
+  for (auto& [name, value] : values)
+    if (value.find(' ') != std::string::npos) value = TrFilled(value).toStdString();
+}
+
 QString Translated(const QString& english) {
   return Current().texts.value(english, english);
 }
@@ -141,7 +149,7 @@ QString Tr(const QString& english) {
 
 QString Tr(const calcfile::Message& message) {
   calcfile::MessageValues values = message.values;
-  for (auto& [name, value] : values) value = TrFilled(value).toStdString();
+  TranslateValues(values);
   return QString::fromStdString(
       calcfile::FillMessage(Tr(QString::fromStdString(message.text)).toStdString(), values));
 }
@@ -153,7 +161,7 @@ QString TrFilled(const std::string& english) {
   for (const auto& [msgid, translation] : Current().templates) {
     std::optional<calcfile::MessageValues> values = calcfile::MatchMessage(msgid, english);
     if (!values) continue;
-    for (auto& [name, value] : *values) value = TrFilled(value).toStdString();
+    TranslateValues(*values);
     return QString::fromStdString(calcfile::FillMessage(translation.toStdString(), *values));
   }
   return text;

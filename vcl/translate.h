@@ -27,12 +27,13 @@ QString CurrentLanguage();
 QString Tr(const char* english);
 QString Tr(const QString& english);
 
-// The message's template translated, then filled with its values.
+// The message's template translated, then filled with its values (those of
+// more than one word translated too).
 QString Tr(const calcfile::Message& message);
 
 // A message that arrives already filled in English: translated as it
-// stands, or as the catalog's template it fills (its values translated
-// too where the catalog has them); else unchanged.
+// stands, or as the catalog's template it fills (its values of more than
+// one word translated too where the catalog has them); else unchanged.
 QString TrFilled(const std::string& english);
 QString TrFilled(const QString& english);
 

@@ -185,6 +185,14 @@ class CaptionFitTest : public QObject {
                        "noch einmal."));
     QCOMPARE(vcl::TrFilled(std::string("not in any catalog")),
              QStringLiteral("not in any catalog"));
+    // A program's name stays a name, even one the catalog has as a word.
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/locale/es.mo"),
+                        sandbox_->File(QStringLiteral("locale/es.mo"))));
+    QCOMPARE(vcl::UseLanguage({QStringLiteral("es")}), QStringLiteral("es"));
+    QCOMPARE(vcl::TrFilled(std::string("OK is on the TI-83. To run it, type Send(9prgmOK at the "
+                                       "home screen and press ENTER.")),
+             QStringLiteral("OK está en la TI-83. Para ejecutarlo, escribe Send(9prgmOK en la "
+                            "pantalla principal y pulsa ENTER."));
     QCOMPARE(vcl::UseLanguage({QStringLiteral("en")}), QStringLiteral("en"));
   }
 

@@ -43,7 +43,7 @@ export function fill(template, values = {}) {
 }
 
 // The English text in the language in use: as it stands, or as the catalog
-// template it fills, its values translated too.
+// template it fills, its values of more than one word translated too.
 export function translate(english) {
   if (language === 'en' || typeof english !== 'string') return english;
   const trimmed = english.trim();
@@ -55,7 +55,8 @@ export function translate(english) {
     const m = t.regex.exec(trimmed);
     if (!m) continue;
     const values = {};
-    t.names.forEach((name, i) => { values[name] = translate(m[i + 1]); });
+    // A value of one word is a name of the user's (a program called OK).
+    t.names.forEach((name, i) => { values[name] = m[i + 1].includes(' ') ? translate(m[i + 1]) : m[i + 1]; });
     return lead + fill(t.translation, values) + tail;
   }
   return english;
