@@ -9,6 +9,7 @@
 
 #include "calcfile/data_files.h"
 #include "forms/designs.h"
+#include "vcl/translate.h"
 
 using namespace vcl;
 
@@ -17,8 +18,8 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const QString kFirstRunKey = QString::fromLatin1(kUserKey);
-const QString kNotice = QStringLiteral(
-    "You use this program on your own risk. \nNo loss of data or property is compensated.");
+const char kNotice[] =
+    "You use this program on your own risk. \nNo loss of data or property is compensated.";
 
 // Finds the calculator's template ("config.dat", "config8x.dat") by the data
 // lookup and loads it; the reason of a failure names the file.
@@ -118,7 +119,7 @@ void TForm1::FormCreate(TObject*) {
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
     if (!registry.KeyExists(kFirstRunKey)) {
-      MessageBox(Handle(), kNotice, QStringLiteral("Warning"), MB_OK);
+      MessageBox(Handle(), Tr(kNotice), Tr("Warning"), MB_OK);
       // When the key cannot be made (a read-only configuration folder) the
       // start goes on; the notice then comes again at the next start.
       registry.CreateKey(kFirstRunKey);
@@ -146,6 +147,7 @@ void TForm1::FormCreate(TObject*) {
   Dithered = TRegistry().ReadBool(QString::fromLatin1(kUserKey),
                                   QString::fromLatin1(kDitheredValue), false);
   DitherBox->SetChecked(Dithered);
+  Label13->SetCaption(SecondsCaption(Seconds));
 
   // The default calculator's template, last. Without it there is nothing to
   // save: the tool ends without showing its window.
@@ -156,7 +158,7 @@ calcfile::ProgramTemplate* TForm1::TemplateFor(const calcfile::Calculator& calcu
   calcfile::ProgramTemplate& tpl = Templates[calcfile::CalculatorIndex(calculator)];
   if (tpl.calculator != nullptr) return &tpl;
   if (const calcfile::Status loaded = LoadDataTemplate(calculator, tpl); !loaded) {
-    Refuse(QStringLiteral("Error in data"), loaded.error());
+    Refuse(Tr("Error in data"), loaded.error());
     return nullptr;
   }
   return &tpl;

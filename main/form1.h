@@ -106,6 +106,8 @@ class TForm1 : public vcl::TForm {
   // Shows a message box with text and, for whoever started the tool from a
   // terminal, puts the reason on stderr (form1.cpp).
   void Refuse(const QString& text, const calcfile::Error& error);
+  // The Time bar's caption: "10 seconds" in the language in use.
+  static QString SecondsCaption(int seconds);
   void GrabImage();      // form1_preview.cpp
   void ComputeLevels();  // form1_preview.cpp
   // The four bars' positions, TBar1..TBar4, and the grading Dithered names

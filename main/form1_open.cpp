@@ -7,13 +7,14 @@
 #include "options/form2.h"
 #include "picture/picture.h"
 #include "picture/picture_limits.h"
+#include "vcl/translate.h"
 
 using vcl::TObject;
 
 namespace {
 
 void ShowRefusal(vcl::HWND owner, const std::string& text) {
-  vcl::MessageBox(owner, QString::fromStdString(text), QString(), vcl::MB_OK);
+  vcl::MessageBox(owner, vcl::TrFilled(text), QString(), vcl::MB_OK);
 }
 
 // The size the file system records, without reading the file; a file that

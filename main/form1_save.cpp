@@ -8,6 +8,7 @@
 
 #include "calcfile/pipeline.h"
 #include "main/form1.h"
+#include "vcl/translate.h"
 
 using namespace vcl;
 
@@ -28,14 +29,13 @@ const calcfile::Calculator& SaveTarget(const QString& fileName, int filterIndex)
 
 void TForm1::Save1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) {
-    MessageBox(Handle(), QString::fromLatin1(calcfile::kNoImageLoadedMessage),
-               QStringLiteral("Error"), MB_OK);
+    MessageBox(Handle(), Tr(calcfile::kNoImageLoadedMessage), Tr("Error"), MB_OK);
     return;
   }
   // A name the calculator would not accept makes a program that cannot be
   // run, so it is refused before anything is asked or written.
   if (!calcfile::IsValidProgramName(Edit1->Text().toStdString())) {
-    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
+    MessageBox(Handle(), Tr(calcfile::kInvalidNameMessage), QString(), MB_OK);
     return;
   }
   if (!SaveDialog->Execute()) return;
@@ -51,7 +51,7 @@ void TForm1::WriteProgramFile() {
   const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
   if (const calcfile::Status written = calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size());
       !written)
-    Refuse(QStringLiteral("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
+    Refuse(Tr("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
 }
 
 const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculator& target) {
@@ -79,7 +79,7 @@ const calcfile::ProgramTemplate* TForm1::MakeProgramFor(const calcfile::Calculat
   const calcfile::Status made = calcfile::MakeProgram(Sample, CurrentThresholds().values, settings,
                                                       seed, *tpl, levels, Planes);
   if (!made) {
-    Refuse(QString::fromStdString(made.reason()), made.error());
+    Refuse(TrFilled(made.reason()), made.error());
     return nullptr;
   }
   return tpl;

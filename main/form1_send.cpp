@@ -13,12 +13,15 @@
 
 #include "main/form1.h"
 #include "vcl/progress.h"
+#include "vcl/translate.h"
 
 using namespace vcl;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Send to Calculator");
+QString SendCaption() {
+  return Tr("Send to Calculator");
+}
 
 // The calculator on a cable that cannot tell: the user says.
 const calcfile::Calculator* AskCalculator(HWND owner) {
@@ -26,7 +29,7 @@ const calcfile::Calculator* AskCalculator(HWND owner) {
   for (const calcfile::Calculator* c : calcfile::kCalculators)
     names << QString::fromLatin1(c->models.data(), qsizetype(c->models.size()));
   const int chosen =
-      ChoiceBox(owner, QStringLiteral("Which calculator is on the cable?"), kCaption, names);
+      ChoiceBox(owner, Tr("Which calculator is on the cable?"), SendCaption(), names);
   return chosen >= 0 && chosen < int(calcfile::kCalculatorCount) ? calcfile::kCalculators[chosen]
                                                                  : nullptr;
 }
@@ -87,19 +90,19 @@ void TForm1::FollowPictureForSend() {
 void TForm1::Send1Click(TObject* /*Sender*/) {
   if (!ImageLoaded) return;
   if (!calcfile::IsValidProgramName(Edit1->Text().toStdString())) {
-    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
+    MessageBox(Handle(), Tr(calcfile::kInvalidNameMessage), QString(), MB_OK);
     return;
   }
   bool permissionDenied = false;
   const std::vector<calclink::Cable> cables = FindSendCables(permissionDenied);
   if (cables.empty()) {
-    MessageBox(Handle(), QString::fromStdString(calclink::NoCableReport(permissionDenied).message),
-               kCaption, MB_OK | MB_ICONERROR);
+    MessageBox(Handle(), TrFilled(calclink::NoCableReport(permissionDenied).message), SendCaption(),
+               MB_OK | MB_ICONERROR);
     return;
   }
   const calclink::Cable cable = cables.front();
   if (const std::optional<calclink::SendReport> refusal = calclink::CableRefusal(cable)) {
-    MessageBox(Handle(), QString::fromStdString(refusal->message), kCaption, MB_OK | MB_ICONERROR);
+    MessageBox(Handle(), TrFilled(refusal->message), SendCaption(), MB_OK | MB_ICONERROR);
     return;
   }
   const calcfile::Calculator* target = cable.calculator;
@@ -113,11 +116,11 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
   calclink::SendReport report;
   {
     TProgressDialog progress(
-        Handle(), kCaption,
-        QStringLiteral("Sending %1 to the %2 over the %3...")
-            .arg(QString::fromLatin1(ProgramName),
-                 QString::fromLatin1(target->models.data(), qsizetype(target->models.size())),
-                 QString::fromStdString(calclink::Describe(cable))));
+        Handle(), SendCaption(),
+        Tr(calcfile::Message{"Sending {name} to the {models} over the {cable}...",
+                             {{"name", ProgramName},
+                              {"models", std::string(target->models)},
+                              {"cable", calclink::Describe(cable)}}}));
     calclink::SendOptions options;
     options.timeoutTenths = SendTimeoutTenths;
     SendWorker worker([&](const calclink::Observer& observer) {
@@ -127,6 +130,6 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
     report = worker.report();
   }
   const bool sent = report.outcome == calclink::Outcome::Sent;
-  MessageBox(Handle(), QString::fromStdString(report.message), kCaption,
+  MessageBox(Handle(), TrFilled(report.message), SendCaption(),
              sent ? MB_OK : MB_OK | MB_ICONERROR);
 }

@@ -4,12 +4,17 @@
 #include <string>
 
 #include "main/form1.h"
+#include "vcl/translate.h"
 
 using namespace vcl;
 
-void TForm1::TimeChange(TObject*) {
+QString TForm1::SecondsCaption(int seconds) {
   // Always plural, 0 and 1 included.
-  Label13->SetCaption(IntToStr(Time->Position()) + QStringLiteral(" seconds"));
+  return Tr(calcfile::Message{"{seconds} seconds", {{"seconds", std::to_string(seconds)}}});
+}
+
+void TForm1::TimeChange(TObject*) {
+  Label13->SetCaption(SecondsCaption(Time->Position()));
   Seconds = Time->Position();
 }
 
@@ -18,7 +23,7 @@ void TForm1::Edit1Exit(TObject*) {
   // letter and hold only capitals and digits), is refused.
   const QString name = Edit1->Text();
   if (name.isEmpty() || !calcfile::IsValidProgramName(name.toStdString())) {
-    MessageBox(Handle(), QString::fromLatin1(calcfile::kInvalidNameMessage), QString(), MB_OK);
+    MessageBox(Handle(), Tr(calcfile::kInvalidNameMessage), QString(), MB_OK);
     Edit1->SetFocus();
   }
 }

@@ -10,6 +10,7 @@
 #include "main/form1.h"
 #include "options/form2.h"
 #include "vcl/forms.h"
+#include "vcl/translate.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ bool CreateQuorvaneWindows() {
   Application->Initialize();
   Application->SetTitle(QStringLiteral("Quorvane"));
   Application->SetHelpFile(QStringLiteral("help.HLP"));
+  // The windows are made in the user's language.
+  vcl::UseLanguage(vcl::PreferredLanguages());
   Application->CreateForm(Form1);
   Application->CreateForm(Form2);
   Application->CreateForm(Form3);

@@ -28,6 +28,8 @@ DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >/dev/null
 usr="$stage/root/usr"
 for f in bin/quorvane bin/quorvane-convert bin/quorvane-sim bin/quorvane-send \
   share/quorvane/config.dat share/quorvane/help.HLP \
+  share/quorvane/locale/fr.mo share/quorvane/locale/de.mo share/quorvane/locale/nl.mo \
+  share/quorvane/locale/es.mo \
   "share/applications/$(basename "$desktop_file")" "share/metainfo/$(basename "$metainfo")" \
   share/man/man1/quorvane.1.gz share/man/man1/quorvane-convert.1.gz \
   share/man/man1/quorvane-sim.1.gz share/man/man1/quorvane-send.1.gz; do

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config gettext
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev
   libz80ex-dev z80asm

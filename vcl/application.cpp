@@ -7,6 +7,7 @@
 #include "vcl/forms.h"
 #include "vcl/helpviewer.h"
 #include "vcl/internal.h"
+#include "vcl/translate.h"
 
 namespace vcl {
 
@@ -101,7 +102,7 @@ void TApplication::ShowException(const Exception& e) {
 }
 
 void TApplication::ShowException(const QString& message) {
-  QString text = message;
+  QString text = TrFilled(message);
   if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
   MessageBox(mainForm_ != nullptr ? mainForm_->Handle() : nullptr, text, title_,
              MB_OK | MB_ICONERROR);

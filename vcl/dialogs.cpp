@@ -8,10 +8,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "vcl/forms.h"
 #include "vcl/internal.h"
+#include "vcl/translate.h"
 
 namespace vcl {
 
@@ -172,6 +174,7 @@ int MessageBox(HWND owner, const QString& text, const QString& caption, unsigned
   if (detail::InterceptMessage(text, caption, error)) return IDOK;
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
                   QMessageBox::Ok, DefaultOwner(owner));
+  box.button(QMessageBox::Ok)->setText(Tr("OK"));
   box.setTextFormat(Qt::PlainText);
   FitTitle(box);
   box.exec();

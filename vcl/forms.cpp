@@ -14,6 +14,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/internal.h"
 #include "vcl/timer.h"
+#include "vcl/translate.h"
 
 namespace vcl {
 
@@ -172,11 +173,23 @@ QString Text(const char* text) {
   return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
+// A designed caption in the language in use.
+QString DesignedCaption(const char* text) {
+  return Tr(Text(text));
+}
+
+// A dialog filter ("name|*.ext|...") with each name in the language in use.
+QString TranslatedFilter(const QString& filter) {
+  QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i < parts.size(); i += 2) parts[i] = Tr(parts[i]);
+  return parts.join(QLatin1Char('|'));
+}
+
 }  // namespace
 
 void TForm::LoadDesign(const FormDesign& d, const HandlerTable& handlers) {
   SetName(Text(d.name));
-  SetCaption(Text(d.caption));
+  SetCaption(DesignedCaption(d.caption));
   SetFont(FontOf(d.font, font_));
   SetColor(d.color);
   borderStyle_ = d.borderStyle;
@@ -234,7 +247,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
       auto* c = new TLabel(this, ContainerFor(d.parent));
       place(c);
       c->SetTransparent(d.transparent);
-      c->SetCaption(Text(d.caption));
+      c->SetCaption(DesignedCaption(d.caption));
       c->OnClick = h.Get<TNotifyEvent>(d.onClick);
       break;
     }
@@ -268,7 +281,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
     case Kind::RadioButton: {
       auto* c = new TRadioButton(this, ContainerFor(d.parent));
       place(c);
-      c->SetCaption(Text(d.caption));
+      c->SetCaption(DesignedCaption(d.caption));
       c->loading_ = true;
       c->SetChecked(d.checked);
       c->loading_ = false;
@@ -278,7 +291,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
     case Kind::CheckBox: {
       auto* c = new TCheckBox(this, ContainerFor(d.parent));
       place(c);
-      c->SetCaption(Text(d.caption));
+      c->SetCaption(DesignedCaption(d.caption));
       c->SetChecked(d.checked);
       c->OnClick = h.Get<TNotifyEvent>(d.onClick);
       c->OnEnter = h.Get<TNotifyEvent>(d.onEnter);
@@ -288,7 +301,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
     case Kind::Button: {
       auto* c = new TButton(this, ContainerFor(d.parent));
       place(c);
-      c->SetCaption(Text(d.caption));
+      c->SetCaption(DesignedCaption(d.caption));
       c->OnClick = h.Get<TNotifyEvent>(d.onClick);
       break;
     }
@@ -296,7 +309,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
       auto* c = new TPanel(this, ContainerFor(d.parent));
       place(c);
       c->SetBevelOuter(d.bevelOuter);
-      c->SetCaption(Text(d.caption));
+      c->SetCaption(DesignedCaption(d.caption));
       break;
     }
     case Kind::Bevel: {
@@ -337,7 +350,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
         item = new TMenuItem(this, Find<TMenuItem>(Text(d.parent)));
       }
       item->SetName(name);
-      item->SetCaption(Text(d.caption));
+      item->SetCaption(DesignedCaption(d.caption));
       item->SetEnabled(d.enabled);
       if (d.shortCut != nullptr) item->SetShortCut(QKeySequence(Text(d.shortCut)));
       item->OnClick = h.Get<TNotifyEvent>(d.onClick);
@@ -350,7 +363,7 @@ void TForm::CreateComponent(const ComponentDesign& d, const HandlerTable& h) {
                            : static_cast<TOpenDialog*>(new TOpenPictureDialog(this));
       c->SetName(name);
       c->SetDefaultExt(Text(d.defaultExt));
-      c->SetFilter(Text(d.filter));
+      c->SetFilter(TranslatedFilter(Text(d.filter)));
       c->SetOptions(d.options);
       break;
     }

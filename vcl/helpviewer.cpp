@@ -1,5 +1,6 @@
 #include "vcl/helpviewer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QShortcut>
@@ -8,6 +9,7 @@
 
 #include "vcl/forms.h"
 #include "vcl/sysutils.h"
+#include "vcl/translate.h"
 
 namespace vcl {
 
@@ -46,12 +48,14 @@ bool ShowHelp(const QString& helpFile, int command, int /*data*/) {
 
   QPointer<QTextBrowser>& viewer = Viewer();
   if (viewer == nullptr) viewer = MakeViewer();
-  // The file is HTML whatever its extension says.
-  viewer->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()),
-                    QTextDocument::HtmlResource);
+  // The file is HTML whatever its extension says; its texts are shown in
+  // the language in use.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  viewer->setHtml(TranslateHtml(QString::fromUtf8(file.readAll())));
   viewer->moveCursor(QTextCursor::Start);
   const QString title = viewer->documentTitle();
-  viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+  viewer->setWindowTitle(title.isEmpty() ? Tr("Help") : title);
   viewer->show();
   viewer->raise();
   viewer->activateWindow();

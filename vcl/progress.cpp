@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcl/forms.h"
+#include "vcl/translate.h"
 
 namespace vcl {
 namespace {
@@ -37,7 +38,7 @@ std::vector<testing::ChoiceRecord>& ChoiceLog() {
 }  // namespace
 
 TProgressDialog::TProgressDialog(HWND owner, const QString& caption, const QString& text) {
-  dialog_ = new QProgressDialog(text, QStringLiteral("Cancel"), 0, 100, Owner(owner));
+  dialog_ = new QProgressDialog(text, Tr("Cancel"), 0, 100, Owner(owner));
   dialog_->setWindowTitle(caption);
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setAutoClose(false);
@@ -77,7 +78,7 @@ int ChoiceBox(HWND owner, const QString& text, const QString& caption, const QSt
   std::vector<QPushButton*> buttons;
   for (const QString& choice : choices)
     buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
-  box.addButton(QMessageBox::Cancel);
+  box.addButton(Tr("Cancel"), QMessageBox::RejectRole);
   if (!buttons.empty()) box.setDefaultButton(buttons.front());
   box.exec();
   for (std::size_t i = 0; i < buttons.size(); ++i)

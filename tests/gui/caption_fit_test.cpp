@@ -1,8 +1,9 @@
 // Every caption of the three windows is drawn inside its control's designed
-// box, whatever fonts the machine has: the text's line box (its advance, or
-// its ink where wider, by ascent plus descent) lies inside the part of the
-// control where the caption is drawn. CTest runs this with the default font
-// set and again with DejaVu alone (FONTCONFIG_FILE).
+// box, whatever fonts the machine has and in every language of the tool:
+// the text's line box (its advance, or its ink where wider, by ascent plus
+// descent) lies inside the part of the control where the caption is drawn.
+// CTest runs this with the default font set and again with DejaVu alone
+// (FONTCONFIG_FILE).
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -12,11 +13,15 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBrowser>
 #include <cmath>
 
 #include "about/form3.h"
 #include "gui_support.h"
+#include "link/send.h"
 #include "options/form2.h"
+#include "vcl/helpviewer.h"
+#include "vcl/translate.h"
 
 using namespace vcl;
 using guitest::RunTool;
@@ -88,10 +93,48 @@ class CaptionFitTest : public QObject {
     sandbox_ = std::make_unique<guitest::Sandbox>();
     guitest::WriteFile(sandbox_->File("config.dat"), guitest::TemplateBytes());
   }
-  void cleanup() { sandbox_.reset(); }
+  void cleanup() {
+    qunsetenv("LANGUAGE");
+    sandbox_.reset();
+  }
+
+  void everyCaptionFitsItsControl_data() {
+    QTest::addColumn<QString>("language");
+    // The main window's first label, the core's message for a name the
+    // calculator would not take, and the help's first heading, as the
+    // catalog has them.
+    QTest::addColumn<QString>("black");
+    QTest::addColumn<QString>("invalidName");
+    QTest::addColumn<QString>("contents");
+    struct Row {
+      const char *language, *black, *invalidName, *contents;
+    };
+    for (const Row& row : {Row{"en", "Black", "Invalid name", "Contents"},
+                           Row{"fr", "Noir", "Nom incorrect", "Sommaire"},
+                           Row{"de", "Schwarz", "Ungültiger Name", "Inhalt"},
+                           Row{"nl", "Zwart", "Ongeldige naam", "Inhoud"},
+                           Row{"es", "Negro", "Nombre no válido", "Índice"}})
+      QTest::newRow(row.language) << QString::fromUtf8(row.language) << QString::fromUtf8(row.black)
+                                  << QString::fromUtf8(row.invalidName)
+                                  << QString::fromUtf8(row.contents);
+  }
 
   void everyCaptionFitsItsControl() {
-    RunTool([] {
+    QFETCH(QString, language);
+    QFETCH(QString, black);
+    QFETCH(QString, invalidName);
+    QFETCH(QString, contents);
+    // The built catalog among the sandbox's data files; the language as the
+    // user's environment names it.
+    QDir(sandbox_->Path()).mkpath(QStringLiteral("locale"));
+    const QString catalog = QStringLiteral(QUORVANE_DATA_DIR "/locale/%1.mo").arg(language);
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/help.HLP"), sandbox_->File("help.HLP")));
+    if (language != QLatin1String("en"))
+      QVERIFY(QFile::copy(catalog, sandbox_->File(QStringLiteral("locale/%1.mo").arg(language))));
+    qputenv("LANGUAGE", QStringLiteral("%1_XX.UTF-8:%1").arg(language).toLocal8Bit());
+    RunTool([&] {
+      QCOMPARE(vcl::CurrentLanguage(), language);
+      QCOMPARE(Form1->Label1->Caption(), black);
       // Form1: 13 labels, 4 radio buttons, Default and Dithered (Panel1 has
       // no caption).
       QCOMPARE(CheckWindow(Form1), 19);
@@ -102,7 +145,71 @@ class CaptionFitTest : public QObject {
         Form1->Time->SetPosition(seconds);
         CheckWindow(Form1);
       }
+      // A message of the core reaches the user in the language.
+      vcl::testing::ClearMessages();
+      Form1->Edit1->SetText(QStringLiteral("9A"));
+      Form1->Edit1Exit(nullptr);
+      QCOMPARE(vcl::testing::Messages().size(), std::size_t(1));
+      QCOMPARE(vcl::testing::Messages().front().text, invalidName);
+      // The help, in the language too.
+      Form1->Instuctions1->Click();
+      QVERIFY(vcl::HelpViewer() != nullptr);
+      QVERIFY2(vcl::HelpViewer()->toPlainText().contains(QStringLiteral("\n") + contents + "\n"),
+               qPrintable(vcl::HelpViewer()->toPlainText().left(400)));
     });
+    qunsetenv("LANGUAGE");
+  }
+
+  // The send's outcomes reach the user filled in English: each is told in
+  // the language as the catalog's template it fills, its values translated
+  // too.
+  void sendOutcomesInTheLanguage() {
+    QDir(sandbox_->Path()).mkpath(QStringLiteral("locale"));
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/locale/de.mo"),
+                        sandbox_->File(QStringLiteral("locale/de.mo"))));
+    QCOMPARE(vcl::UseLanguage({QStringLiteral("de")}), QStringLiteral("de"));
+    QCOMPARE(
+        vcl::TrFilled(calclink::NoCableReport(false).message),
+        QStringLiteral("Kein Verbindungskabel gefunden. Schließe den Taschenrechner mit seinem "
+                       "USB-Kabel oder einem SilverLink-Kabel an, schalte ihn ein und "
+                       "versuche es noch einmal."));
+    QCOMPARE(vcl::TrFilled(std::string("CAT is on the TI-83. To run it, type Send(9prgmCAT at the "
+                                       "home screen and press ENTER.")),
+             QStringLiteral("CAT ist auf dem TI-83. Zum Starten gib im Hauptbildschirm "
+                            "Send(9prgmCAT ein und drücke ENTER."));
+    QCOMPARE(
+        vcl::TrFilled(std::string("The SilverLink USB cable (port 1) is not connected. Plug it "
+                                  "in, connect the calculator, turn it on, and try again.")),
+        QStringLiteral("Das SilverLink-USB-Kabel (Port 1) ist nicht angeschlossen. Stecke es "
+                       "ein, schließe den Taschenrechner an, schalte ihn ein und versuche es "
+                       "noch einmal."));
+    QCOMPARE(vcl::TrFilled(std::string("not in any catalog")),
+             QStringLiteral("not in any catalog"));
+    // A program's name stays a name, even one the catalog has as a word.
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_DATA_DIR "/locale/es.mo"),
+                        sandbox_->File(QStringLiteral("locale/es.mo"))));
+    QCOMPARE(vcl::UseLanguage({QStringLiteral("es")}), QStringLiteral("es"));
+    QCOMPARE(vcl::TrFilled(std::string("OK is on the TI-83. To run it, type Send(9prgmOK at the "
+                                       "home screen and press ENTER.")),
+             QStringLiteral("OK está en la TI-83. Para ejecutarlo, escribe Send(9prgmOK en la "
+                            "pantalla principal y pulsa ENTER."));
+    QCOMPARE(vcl::UseLanguage({QStringLiteral("en")}), QStringLiteral("en"));
+  }
+
+  // The languages asked for, as gettext reads the environment.
+  void preferredLanguagesFollowTheEnvironment() {
+    qputenv("LANGUAGE", "nl_BE:fr");
+    qputenv("LC_ALL", "");
+    qputenv("LANG", "de_DE.UTF-8");
+    QCOMPARE(vcl::PreferredLanguages(), QStringList({"nl_BE", "nl", "fr", "de_DE", "de"}));
+    qunsetenv("LANGUAGE");
+    qputenv("LC_MESSAGES", "es_ES.UTF-8@euro");
+    QCOMPARE(vcl::PreferredLanguages(), QStringList({"es_ES", "es"}));
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "C.UTF-8");
+    QCOMPARE(vcl::PreferredLanguages(), QStringList());
+    qunsetenv("LANG");
+    qunsetenv("LC_ALL");
   }
 
  private:

@@ -24,6 +24,13 @@ foreach(size 192 512)
 endforeach()
 # The USB sender's script; its protocol is in the core's module.
 file(COPY ${USB_DIR}/usb_send.js DESTINATION ${SITE_DIR}/usb)
+# The catalogs of the languages besides English, from the same .po files as
+# the desktop tool's, as one module the page's i18n.js imports.
+execute_process(COMMAND ${NODE} ${PO_DIR}/po2json.mjs ${PO_DIR} ${SITE_DIR}/i18n_catalogs.js
+                RESULT_VARIABLE converted)
+if(NOT converted EQUAL 0)
+  message(FATAL_ERROR "The catalogs in ${PO_DIR} could not be made into the page's data")
+endif()
 
 # The HEIC decoder (libheif-js from the npm registry, pinned in
 # web/package-lock.json), loaded only when a HEIC photo is opened and kept

@@ -1,0 +1,96 @@
+// The page in each of its languages: the browser's languages choose it, the
+// language menu changes it and is remembered, the document's lang follows,
+// the headings and a message of the core are in that language, and no text
+// overflows its box nor does axe-core find anything serious, on a phone's
+// and a wide screen, in light and dark mode. One browser and one page serve
+// every language.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { needSite, site } from './env.mjs';
+import { startSession, openPage, choosePicture } from './harness.mjs';
+import { bmpBytes } from './pictures.mjs';
+
+needSite();
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const catalogs = (await import(path.join(fs.realpathSync(site), 'i18n_catalogs.js'))).default;
+const { server, browser, scratchFile } = await startSession();
+const picture = scratchFile('languages.bmp', bmpBytes(300, 200));
+
+// The first heading's English text, and the core's message for a name the
+// calculator would not take.
+const english = { heading: 'Open a picture', invalidName: 'Invalid name' };
+const languages = ['en', 'fr', 'de', 'nl', 'es'];
+const expected = (lang, text) => (lang === 'en' ? text : catalogs[lang][text]);
+
+const widths = [390, 1280];
+const schemes = ['light', 'dark'];
+
+// Elements holding text that is wider than their box.
+const overflowing = () => [...document.querySelectorAll('body *')]
+  .filter((e) => e.textContent.trim() !== '' && e.clientWidth > 0 && e.scrollWidth > e.clientWidth)
+  .map((e) => `${e.tagName.toLowerCase()}#${e.id} "${e.textContent.trim().slice(0, 40)}" ${e.scrollWidth}>${e.clientWidth}`);
+
+test('the browser\'s languages choose the page\'s', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, 'languages', { get: () => ['nl-BE', 'fr'] });
+    });
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-state="ready"]');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'nl');
+    assert.equal(await page.$eval('#open-heading', (h) => h.textContent.trim()), `1 ${catalogs.nl['Open a picture']}`);
+  } finally {
+    await page.close();
+  }
+});
+
+test('every language', async (t) => {
+  const page = await openPage(browser, server.url);
+  try {
+    await page.addScriptTag({ content: axeSource });
+    await choosePicture(page, picture);
+    const names = await page.$$eval('#language option', (options) => options.map((o) => o.textContent));
+    assert.deepEqual(names, ['Deutsch', 'English', 'Español', 'Français', 'Nederlands']);
+    for (const lang of languages) {
+      await t.test(lang, async (t2) => {
+        await page.select('#language', lang);
+        assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+        assert.equal(await page.evaluate(() => localStorage.getItem('quorvane-language')), lang);
+        assert.equal(await page.$eval('#open-heading', (h) => h.textContent.replace(/\s+/g, ' ').trim()),
+          `1 ${expected(lang, english.heading)}`);
+        // A message of the core: a name the calculator would not take.
+        await page.$eval('#name', (box) => { box.value = ''; });
+        await page.type('#name', '9A');
+        await page.click('#download');
+        assert.equal(await page.$eval('#output-message', (m) => m.textContent), expected(lang, english.invalidName));
+        for (const width of widths) {
+          for (const scheme of schemes) {
+            await t2.test(`${width} wide, ${scheme}`, async () => {
+              await page.setViewport({ width, height: 900 });
+              await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+              assert.deepEqual(await page.evaluate(overflowing), []);
+              const tooWide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+              assert.ok(tooWide <= 0, `${tooWide} pixels too wide`);
+              const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+              const serious = results.violations
+                .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+                .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+              assert.deepEqual(serious, []);
+            });
+          }
+        }
+      });
+    }
+    // The choice is remembered for the next visit.
+    await page.select('#language', 'es');
+    await page.reload();
+    await page.waitForSelector('body[data-state="ready"]');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'es');
+  } finally {
+    await page.close();
+  }
+});
