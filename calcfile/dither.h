@@ -48,8 +48,19 @@ class AreaAverage {
     int source, cell;
     std::uint32_t weight;  // the overlap, in 1/96 (columns) or 1/64 (rows) of a source pixel
   };
+  // A cell's columns: the source pixels wholly inside it, [wholeBegin,
+  // wholeEnd), and at most one cut by each of its edges, with its overlap
+  // (weight 0 when there is none).
+  struct CellColumns {
+    int wholeBegin = 0, wholeEnd = 0;
+    int edgeSource[2] = {0, 0};
+    std::uint32_t edgeWeight[2] = {0, 0};
+  };
+  static std::vector<CellColumns> PlanColumns(const std::vector<Span>& spans);
+
   int width_, height_;
-  std::vector<Span> columns_, rows_;
+  std::vector<Span> rows_;
+  std::vector<CellColumns> columns_;
   std::vector<std::size_t> firstRowSpan_;  // per source row, its first span in rows_
   std::vector<std::int64_t> line_;         // one row binned into cells
   std::vector<std::uint64_t> cells_;       // 64 x 96 sums
