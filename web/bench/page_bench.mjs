@@ -24,12 +24,17 @@ for (let i = 0; i < 3; i += 1) {
 console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')})`);
 
 const page = await openPage(browser, server.url);
+// The page preloads the SIMD core; a browser without SIMD fetches the plain one too.
+const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+console.log(`core in use: ${fetched.some((name) => name.endsWith('quorvane_core_plain.wasm')) ? 'plain' : 'SIMD'}`);
 
 const picture = scratchFile('bench700.png', pngBytes(700, 550));
 await choosePicture(page, picture);
 await page.click('#entire');
-for (const dithered of [false, true]) {
-  const times = await page.evaluate(async (dithered) => {
+// A bar moved, at the machine's own speed and with the processor slowed 4x
+// as on a low-end phone (Chromium's CPU throttling).
+async function barMoves(dithered) {
+  return page.evaluate(async (dithered) => {
     const q = window.quorvane;
     q.dithered.checked = dithered;
     const bar = document.getElementById('bar2');
@@ -51,9 +56,17 @@ for (const dithered of [false, true]) {
     }
     return { sync, framed };
   }, dithered);
-  const sorted = [...times.sync].sort((a, b) => a - b);
-  console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}: regrade+repaint median ${fixed(median(sorted))} ms, worst ${fixed(sorted.at(-1))} ms; input to the frame after it: median ${fixed(median(times.framed))} ms`);
 }
+for (const slowdown of [1, 4]) {
+  await page.emulateCPUThrottling(slowdown === 1 ? null : slowdown);
+  const speed = slowdown === 1 ? '' : `, CPU slowed ${slowdown}x`;
+  for (const dithered of [false, true]) {
+    const times = await barMoves(dithered);
+    const sorted = [...times.sync].sort((a, b) => a - b);
+    console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}: regrade+repaint median ${fixed(median(sorted))} ms, worst ${fixed(sorted.at(-1))} ms; input to the frame after it: median ${fixed(median(times.framed))} ms`);
+  }
+}
+await page.emulateCPUThrottling(null);
 
 // A 12-megapixel photo as a phone's camera writes it: a JPEG of 4000x3000.
 const jpeg = await drawnJpeg(page, { width: 4000, height: 3000, from: '#203040', to: '#f0e0c0', quality: 0.92, spots: 3000 });
@@ -81,3 +94,6 @@ for (const name of fs.readdirSync(site, { recursive: true })) {
   rows.push(`${name} ${gz}`);
 }
 console.log(`whole page: ${(packed / 1024).toFixed(1)} KB compressed (${(raw / 1024).toFixed(1)} KB raw, ${rows.length} files; wasm ${rows.find((r) => r.startsWith('quorvane_core.wasm'))} B)`);
+// What a browser with SIMD loads: every file but the plain core.
+const simdPage = rows.filter((r) => !r.startsWith('quorvane_core_plain')).reduce((sum, r) => sum + Number(r.split(' ').pop()), 0);
+console.log(`page as a browser with SIMD loads it: ${(simdPage / 1024).toFixed(1)} KB compressed (budget 150 KB)`);
