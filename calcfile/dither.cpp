@@ -658,17 +658,18 @@ void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade
 
 }  // namespace
 
-void DitherLevels(const LightGrid& light, LevelGrid& levels) {
+void DitherLevels(const LightGrid& light, LevelGrid& levels, Dithering dithering) {
   const auto& shade = Shades();
   Diffuse(light, shade, levels);
-  Refine(light, shade, levels);
+  if (dithering == Dithering::Refined) Refine(light, shade, levels);
 }
 
-Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels) {
+Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels,
+                     Dithering dithering) {
   if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   LightGrid toned;
   ShapeTone(light, thresholds, toned);
-  DitherLevels(toned, levels);
+  DitherLevels(toned, levels, dithering);
   return {};
 }
 

@@ -83,12 +83,16 @@ void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out);
 // serpentine error diffusion over the five shades in linear light, then
 // passes that change single pixels by one level where that lowers the
 // blurred error, weighted by how visible it is (the slope of L*).
-// Deterministic: no seed.
-void DitherLevels(const LightGrid& light, LevelGrid& levels);
+// Deterministic: no seed. A draft is the error diffusion alone, without the
+// passes: a quick first look while a bar is dragged.
+enum class Dithering { Refined, Draft };
+void DitherLevels(const LightGrid& light, LevelGrid& levels,
+                  Dithering dithering = Dithering::Refined);
 
 // The whole dithered grading of light averaged from a region: the tone of
 // the bars, then the dithering. Thresholds outside 0..767 are refused, and
 // levels stay unchanged.
-Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels);
+Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels,
+                     Dithering dithering = Dithering::Refined);
 
 }  // namespace calcfile

@@ -8,6 +8,7 @@ import { Preview } from './preview.js';
 import { RegionEditor } from './region.js';
 import { Settings } from './settings.js';
 import { Output } from './output.js';
+import { PreviewGrader } from './preview_grader.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -27,6 +28,7 @@ class Page {
     this.bars = [1, 2, 3, 4].map((n) => $(`bar${n}`));
     this.preview = new Preview($('preview'), facts);
     this.preview.clear();
+    this.grader = new PreviewGrader((levels) => this.preview.paint(levels));
     this.settings = new Settings(facts, checkSettings, window.localStorage);
     this.dithered = $('dithered');
     this.dithered.checked = this.settings.dithered;
@@ -105,6 +107,7 @@ class Page {
       const picture = await decodePicture(blob, name);
       const buffer = this.core.pictureBuffer(picture.width, picture.height);
       buffer.set(picture.data);
+      this.grader.setPicture(picture);
       this.picture = picture;
       this.showPicture(picture);
       this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
@@ -137,14 +140,20 @@ class Page {
   onRegion(region) {
     $('region-size').textContent = `Region: ${region.width} x ${region.height} pixels from ${region.x}, ${region.y}.`;
     const inWorking = workingRegion(this.picture, region);
+    this.grader.setRegion(inWorking);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
     if (problem) return;
     this.regradeNow();
   }
 
-  // Regrades at the next frame: a dragged bar repaints once a frame.
+  // Regrades in the grading worker, else at the next frame: a dragged bar
+  // repaints once a frame.
   regrade() {
     this.showBarValues();
+    if (this.grader.available && this.picture) {
+      this.grader.grade(this.thresholds, this.dithered.checked);
+      return;
+    }
     if (this.pending) return;
     this.pending = requestAnimationFrame(() => {
       this.pending = 0;
