@@ -317,8 +317,8 @@ int main(int argc, char** argv) {
                 maxDlB, minD, maxDlD);
   };
   std::printf(
-      "Goals for the dithered grading: mean SSIM >= 0.95, none below 0.92, "
-      "|dL*| <= 1.2 on each.\nRegion: the largest 3:2 rectangle in the middle; "
+      "Goals for the dithered grading: mean SSIM >= 0.975, none below 0.95, "
+      "|dL*| <= 1.0 on each.\nRegion: the largest 3:2 rectangle in the middle; "
       "default thresholds; seed 1.\n");
   table("Dark fractions measured on the TI-83 model:", &Row::bandsModel, &Row::dithModel);
   table("Levels from the file (level / 4):", &Row::bandsLevels, &Row::dithLevels);

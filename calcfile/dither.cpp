@@ -88,13 +88,53 @@ std::vector<Span> Overlaps(int count, int cells) {
   return spans;
 }
 
+// The luminance weights folded into the linear light of each byte, one
+// table a colour: a pixel's light is the sum of three looked-up values.
+struct WeightedLight {
+  std::array<std::uint32_t, 256> red, green, blue;
+};
+
+const WeightedLight& WeightedTables() {
+  static const WeightedLight tables = [] {
+    const auto& linear = LinearTable();
+    WeightedLight t{};
+    for (std::size_t c = 0; c < 256; ++c) {
+      t.red[c] = static_cast<std::uint32_t>(kRed * linear[c]);
+      t.green[c] = static_cast<std::uint32_t>(kGreen * linear[c]);
+      t.blue[c] = static_cast<std::uint32_t>(kBlue * linear[c]);
+    }
+    return t;
+  }();
+  return tables;
+}
+
 }  // namespace
+
+std::vector<AreaAverage::CellColumns> AreaAverage::PlanColumns(const std::vector<Span>& spans) {
+  std::vector<CellColumns> cells(kScreenWidth);
+  std::vector<bool> started(kScreenWidth, false);
+  for (const Span& s : spans) {
+    CellColumns& c = cells[static_cast<std::size_t>(s.cell)];
+    if (s.weight ==
+        static_cast<std::uint32_t>(kScreenWidth)) {  // the whole source pixel lies in the cell
+      if (c.wholeBegin == c.wholeEnd) c.wholeBegin = s.source;
+      c.wholeEnd = s.source + 1;
+    } else {
+      // A cut pixel before the whole ones is the cell's first edge, else its last.
+      const int edge = started[static_cast<std::size_t>(s.cell)] ? 1 : 0;
+      c.edgeSource[edge] = s.source;
+      c.edgeWeight[edge] = s.weight;
+    }
+    started[static_cast<std::size_t>(s.cell)] = true;
+  }
+  return cells;
+}
 
 AreaAverage::AreaAverage(int width, int height)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      columns_(Overlaps<Span>(width_, kScreenWidth)),
       rows_(Overlaps<Span>(height_, kScreenHeight)),
+      columns_(PlanColumns(Overlaps<Span>(width_, kScreenWidth))),
       firstRowSpan_(static_cast<std::size_t>(height_) + 1, rows_.size()),
       line_(kScreenWidth),
       cells_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
@@ -104,17 +144,19 @@ AreaAverage::AreaAverage(int width, int height)
 
 void AreaAverage::AddRow(int y, const std::uint8_t* rgb) {
   if (y < 0 || y >= height_ || rgb == nullptr) return;
-  const auto& linear = LinearTable();
-  std::fill(line_.begin(), line_.end(), 0);
-  int lastSource = -1;
-  std::int64_t light = 0;
-  for (const Span& s : columns_) {
-    if (s.source != lastSource) {
-      const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(s.source);
-      light = kRed * linear[px[0]] + kGreen * linear[px[1]] + kBlue * linear[px[2]];
-      lastSource = s.source;
-    }
-    line_[static_cast<std::size_t>(s.cell)] += light * s.weight;
+  const WeightedLight& w = WeightedTables();
+  const auto light = [&w, rgb](int source) -> std::uint64_t {
+    const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(source);
+    return std::uint64_t{w.red[px[0]]} + w.green[px[1]] + w.blue[px[2]];
+  };
+  // Each cell: its whole pixels summed, then weighted at once, and its cut ones.
+  for (std::size_t cell = 0; cell < columns_.size(); ++cell) {
+    const CellColumns& c = columns_[cell];
+    std::uint64_t whole = 0;
+    for (int source = c.wholeBegin; source < c.wholeEnd; ++source) whole += light(source);
+    line_[cell] = static_cast<std::int64_t>(whole * static_cast<std::uint64_t>(kScreenWidth) +
+                                            light(c.edgeSource[0]) * c.edgeWeight[0] +
+                                            light(c.edgeSource[1]) * c.edgeWeight[1]);
   }
   for (std::size_t i = firstRowSpan_[static_cast<std::size_t>(y)];
        i < rows_.size() && rows_[i].source == y; ++i) {
@@ -616,17 +658,18 @@ void Refine(const LightGrid& light, const std::array<double, kLevelCount>& shade
 
 }  // namespace
 
-void DitherLevels(const LightGrid& light, LevelGrid& levels) {
+void DitherLevels(const LightGrid& light, LevelGrid& levels, Dithering dithering) {
   const auto& shade = Shades();
   Diffuse(light, shade, levels);
-  Refine(light, shade, levels);
+  if (dithering == Dithering::Refined) Refine(light, shade, levels);
 }
 
-Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels) {
+Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels,
+                     Dithering dithering) {
   if (Status valid = CheckThresholds(thresholds); !valid) return valid;
   LightGrid toned;
   ShapeTone(light, thresholds, toned);
-  DitherLevels(toned, levels);
+  DitherLevels(toned, levels, dithering);
   return {};
 }
 

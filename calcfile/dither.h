@@ -48,8 +48,19 @@ class AreaAverage {
     int source, cell;
     std::uint32_t weight;  // the overlap, in 1/96 (columns) or 1/64 (rows) of a source pixel
   };
+  // A cell's columns: the source pixels wholly inside it, [wholeBegin,
+  // wholeEnd), and at most one cut by each of its edges, with its overlap
+  // (weight 0 when there is none).
+  struct CellColumns {
+    int wholeBegin = 0, wholeEnd = 0;
+    int edgeSource[2] = {0, 0};
+    std::uint32_t edgeWeight[2] = {0, 0};
+  };
+  static std::vector<CellColumns> PlanColumns(const std::vector<Span>& spans);
+
   int width_, height_;
-  std::vector<Span> columns_, rows_;
+  std::vector<Span> rows_;
+  std::vector<CellColumns> columns_;
   std::vector<std::size_t> firstRowSpan_;  // per source row, its first span in rows_
   std::vector<std::int64_t> line_;         // one row binned into cells
   std::vector<std::uint64_t> cells_;       // 64 x 96 sums
@@ -72,12 +83,16 @@ void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out);
 // serpentine error diffusion over the five shades in linear light, then
 // passes that change single pixels by one level where that lowers the
 // blurred error, weighted by how visible it is (the slope of L*).
-// Deterministic: no seed.
-void DitherLevels(const LightGrid& light, LevelGrid& levels);
+// Deterministic: no seed. A draft is the error diffusion alone, without the
+// passes: a quick first look while a bar is dragged.
+enum class Dithering { Refined, Draft };
+void DitherLevels(const LightGrid& light, LevelGrid& levels,
+                  Dithering dithering = Dithering::Refined);
 
 // The whole dithered grading of light averaged from a region: the tone of
 // the bars, then the dithering. Thresholds outside 0..767 are refused, and
 // levels stay unchanged.
-Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels);
+Status GradeDithered(const LightGrid& light, const int thresholds[4], LevelGrid& levels,
+                     Dithering dithering = Dithering::Refined);
 
 }  // namespace calcfile

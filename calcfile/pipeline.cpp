@@ -108,6 +108,12 @@ Status GradeLevels(const RegionSample& sample, const int thresholds[4], Grading 
                                       : ComputeLevels(sample.capture, thresholds, levels);
 }
 
+Status GradeDitheredDraft(const RegionSample& sample, const int thresholds[4], LevelGrid& levels) {
+  if (!sample.Serves(Grading::Dithered))
+    return Fail("the picture was not sampled for the dithered grading");
+  return GradeDithered(sample.light, thresholds, levels, Dithering::Draft);
+}
+
 Status MakeProgram(const RegionSample& sample, const int thresholds[4],
                    const ProgramSettings& settings, std::uint32_t seed, ProgramTemplate& tpl,
                    LevelGrid& levels, PlaneSet& planes) {

@@ -49,6 +49,13 @@ struct RegionSample {
 [[nodiscard]] Status GradeLevels(const RegionSample& sample, const int thresholds[4],
                                  Grading grading, LevelGrid& levels);
 
+// A draft of the dithered grading for a preview that keeps up with a dragged
+// bar: the tone and the error diffusion, without the refinement. The preview
+// shows GradeLevels' levels once the bar rests; a file never holds a draft.
+// Refused as GradeLevels refuses the dithered grading.
+[[nodiscard]] Status GradeDitheredDraft(const RegionSample& sample, const int thresholds[4],
+                                        LevelGrid& levels);
+
 // Grades the sample as settings.grading says, exactly as GradeLevels, and
 // patches the planes drawn from seed, the name, the ending and the checksum
 // into tpl, whose bytes are then the file. levels and planes receive what was

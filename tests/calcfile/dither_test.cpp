@@ -297,6 +297,42 @@ TEST(MakeProgram, ASampleForTheBandsCannotBeDithered) {
   EXPECT_EQ(std::memcmp(tpl.bytes, before.bytes, kTi83.fileSize), 0);
 }
 
+// A draft, the preview's first look while a bar is dragged, keeps the tone
+// the bars shape; the refinement then lowers the error the eye sees, so the
+// refined levels differ from it.
+TEST(Draft, IsTheDiffusionOfTheShapedTone) {
+  const Picture picture(230, 170, Photo);
+  PixelsSource source(picture.View(), {0, 0, 230, 170});
+  RegionSample sample;
+  ASSERT_TRUE(SampleRegionForEveryGrading(source, sample));
+  const int shaped[4] = {120, 340, 460, 610};
+  LevelGrid draft, refined;
+  ASSERT_TRUE(GradeDitheredDraft(sample, shaped, draft));
+  ASSERT_TRUE(GradeLevels(sample, shaped, Grading::Dithered, refined));
+  EXPECT_NE(std::memcmp(draft, refined, sizeof draft), 0);
+  double draftLight = 0, refinedLight = 0;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
+      draftLight += LevelLight(draft[y][x]);
+      refinedLight += LevelLight(refined[y][x]);
+    }
+  EXPECT_NEAR(draftLight / (kScreenWidth * kScreenHeight),
+              refinedLight / (kScreenWidth * kScreenHeight), 0.01);
+}
+
+TEST(Draft, IsRefusedAsTheDitheredGradingIs) {
+  const Picture picture(96, 64, Photo);
+  PixelsSource source(picture.View(), {0, 0, 96, 64});
+  RegionSample bandsOnly, both;
+  ASSERT_TRUE(SampleRegion(source, Grading::Bands, bandsOnly));
+  ASSERT_TRUE(SampleRegionForEveryGrading(source, both));
+  LevelGrid levels{}, before{};
+  EXPECT_FALSE(GradeDitheredDraft(bandsOnly, kDefaultThresholds, levels));
+  const int beyond[4] = {150, 300, 450, 800};
+  EXPECT_FALSE(GradeDitheredDraft(both, beyond, levels));
+  EXPECT_EQ(std::memcmp(levels, before, sizeof levels), 0);
+}
+
 // The bands are what they always were: the same picture and seed give the
 // same file as before the dithered grading came.
 TEST(MakeProgram, BandsAreUnchanged) {

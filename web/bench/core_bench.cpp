@@ -1,6 +1,9 @@
 // The core's work for one picture, timed: a 700x550 region sampled for both
 // gradings, then graded with the bands and dithered. Built natively and to
 // WebAssembly by web/bench/run.sh, which prints the ratio of their times.
+// Each step's fastest round is printed: on a busy machine the other
+// programs only ever add time, so the fastest is the closest to the work's own.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 700, kHeight = 550, kRounds = 20;
+constexpr int kWidth = 700, kHeight = 550, kRounds = 40;
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -33,7 +36,7 @@ int main() {
   calcfile::LevelGrid levels;
   const int thresholds[4] = {150, 300, 450, 600};
   using Clock = std::chrono::steady_clock;
-  Clock::duration sampling{}, bands{}, dithered{};
+  Clock::duration sampling = Clock::duration::max(), bands = sampling, dithered = sampling;
   for (int round = 0; round < kRounds; ++round) {
     calcfile::PixelsSource source(picture, {0, 0, kWidth, kHeight});
     auto start = Clock::now();
@@ -43,11 +46,11 @@ int main() {
     auto banded = Clock::now();
     if (!calcfile::GradeLevels(*sample, thresholds, calcfile::Grading::Dithered, levels)) return 1;
     auto done = Clock::now();
-    sampling += sampled - start;
-    bands += banded - sampled;
-    dithered += done - banded;
+    sampling = std::min(sampling, sampled - start);
+    bands = std::min(bands, banded - sampled);
+    dithered = std::min(dithered, done - banded);
   }
-  std::printf("%.3f %.3f %.3f\n", Milliseconds(sampling) / kRounds, Milliseconds(bands) / kRounds,
-              Milliseconds(dithered) / kRounds);
+  std::printf("%.3f %.3f %.3f\n", Milliseconds(sampling), Milliseconds(bands),
+              Milliseconds(dithered));
   return 0;
 }

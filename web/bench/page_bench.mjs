@@ -24,14 +24,21 @@ for (let i = 0; i < 3; i += 1) {
 console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')})`);
 
 const page = await openPage(browser, server.url);
+// The page preloads the SIMD core; a browser without SIMD fetches the plain one too.
+const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+console.log(`core in use: ${fetched.some((name) => name.endsWith('quorvane_core_plain.wasm')) ? 'plain' : 'SIMD'}`);
 
 const picture = scratchFile('bench700.png', pngBytes(700, 550));
 await choosePicture(page, picture);
 await page.click('#entire');
-for (const dithered of [false, true]) {
-  const times = await page.evaluate(async (dithered) => {
+// A bar moved, at the machine's own speed and with the processor slowed 4x
+// as on a low-end phone (Chromium's CPU throttling).
+async function barMoves(dithered, inWorker) {
+  return page.evaluate(async (dithered, inWorker) => {
     const q = window.quorvane;
     q.dithered.checked = dithered;
+    const workerReady = q.grader.available;
+    q.grader.available = workerReady && inWorker;
     const bar = document.getElementById('bar2');
     const sync = [];
     const framed = [];
@@ -41,19 +48,46 @@ for (const dithered of [false, true]) {
       q.regradeNow();
       sync.push(performance.now() - start);
     }
-    // Through the input event, to the frame that shows it.
+    // Through the input event to the frame that shows it: the time until
+    // the levels are painted, then until the next frame starts drawing them.
+    const paint = q.preview.paint.bind(q.preview);
+    let painted = null;
+    q.preview.paint = (levels) => {
+      paint(levels);
+      if (painted) painted();
+    };
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const toPaint = [];
     for (let i = 0; i < 20; i += 1) {
+      await nextFrame();
       const start = performance.now();
+      const shown = new Promise((resolve) => { painted = resolve; });
       bar.value = 280 + (i % 40);
       bar.dispatchEvent(new Event('input'));
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      await shown;
+      toPaint.push(performance.now() - start);
+      painted = null;
+      await nextFrame();
       framed.push(performance.now() - start);
     }
-    return { sync, framed };
-  }, dithered);
-  const sorted = [...times.sync].sort((a, b) => a - b);
-  console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}: regrade+repaint median ${fixed(median(sorted))} ms, worst ${fixed(sorted.at(-1))} ms; input to the frame after it: median ${fixed(median(times.framed))} ms`);
+    q.preview.paint = paint;
+    q.grader.available = workerReady;
+    return { sync, framed, toPaint, worker: workerReady && inWorker };
+  }, dithered, inWorker);
 }
+for (const slowdown of [1, 4]) {
+  await page.emulateCPUThrottling(slowdown === 1 ? null : slowdown);
+  const speed = slowdown === 1 ? '' : `, CPU slowed ${slowdown}x`;
+  for (const dithered of [false, true]) {
+    for (const inWorker of [false, true]) {
+      const times = await barMoves(dithered, inWorker);
+      const sorted = [...times.sync].sort((a, b) => a - b);
+      const where = times.worker ? 'grading worker' : "page's thread";
+      console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}, ${where}: input to the levels painted median ${fixed(median(times.toPaint))} ms (worst ${fixed(Math.max(...times.toPaint))}), to the painted frame median ${fixed(median(times.framed))} ms (worst ${fixed(Math.max(...times.framed))}); regrade+repaint on the page's thread median ${fixed(median(sorted))} ms`);
+    }
+  }
+}
+await page.emulateCPUThrottling(null);
 
 // Photos as a phone's camera writes them: JPEGs of 12 and 48 megapixels.
 for (const [width, height] of [[4000, 3000], [8000, 6000]]) {
@@ -91,3 +125,6 @@ for (const name of fs.readdirSync(site, { recursive: true })) {
 }
 console.log(`whole page: ${(packed / 1024).toFixed(1)} KB compressed (${(raw / 1024).toFixed(1)} KB raw, ${rows.length} files; wasm ${rows.find((r) => r.startsWith('quorvane_core.wasm'))} B)`);
 console.log(`HEIC decoder, fetched on the first HEIC photo: ${(heif / 1024).toFixed(1)} KB compressed`);
+// What a browser with SIMD loads: every file but the plain core.
+const simdPage = rows.filter((r) => !r.startsWith('quorvane_core_plain')).reduce((sum, r) => sum + Number(r.split(' ').pop()), 0);
+console.log(`page as a browser with SIMD loads it: ${(simdPage / 1024).toFixed(1)} KB compressed (budget 150 KB)`);

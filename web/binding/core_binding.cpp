@@ -120,6 +120,17 @@ class Core {
     return val(emscripten::typed_memory_view(size, &levels_[0][0]));
   }
 
+  // A draft of the dithered levels (GradeDitheredDraft), as grade gives the
+  // levels: the preview's first look while a bar is dragged.
+  val gradeDraft(int t1, int t2, int t3, int t4) {
+    const int thresholds[4] = {t1, t2, t3, t4};
+    const calcfile::Status graded =
+        sampled_ ? calcfile::GradeDitheredDraft(*sample_, thresholds, levels_)
+                 : calcfile::Status(calcfile::Fail(calcfile::kNoImageLoadedMessage));
+    const std::size_t size = graded ? sizeof levels_ : 0;
+    return val(emscripten::typed_memory_view(size, &levels_[0][0]));
+  }
+
   // The program file for the sampled region: {bytes} (a view to copy at
   // once) or {reason}.
   val makeProgram(const val& request) {
@@ -185,5 +196,6 @@ EMSCRIPTEN_BINDINGS(quorvane_core) {
       .function("pictureBuffer", &Core::pictureBuffer)
       .function("sample", &Core::sample)
       .function("grade", &Core::grade)
+      .function("gradeDraft", &Core::gradeDraft)
       .function("makeProgram", &Core::makeProgram);
 }

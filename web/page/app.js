@@ -12,6 +12,7 @@ import { RegionEditor } from './region.js';
 import { Settings } from './settings.js';
 import { Output } from './output.js';
 import { sendProgram, usbAvailable, NO_WEBUSB_MESSAGE } from './usb/usb_send.js';
+import { PreviewGrader } from './preview_grader.js';
 
 // ?seed=N fixes the planes' seed (to make a file again, and for tests).
 function seedFromAddress() {
@@ -130,6 +131,7 @@ class Page {
     this.bars = [1, 2, 3, 4].map((n) => element(`bar${n}`, HTMLInputElement));
     this.preview = new Preview(element('preview', HTMLCanvasElement), facts);
     this.preview.clear();
+    this.grader = new PreviewGrader((levels) => this.preview.paint(levels));
     this.settings = new Settings(facts, checkSettings, window.localStorage);
     this.dithered = element('dithered', HTMLInputElement);
     this.dithered.checked = this.settings.dithered === true;
@@ -215,6 +217,7 @@ class Page {
   show(picture, blob, name) {
     const buffer = this.core.pictureBuffer(picture.width, picture.height);
     buffer.set(picture.data);
+    this.grader.setPicture(picture);
     this.picture = picture;
     this.shown = { file: blob, name };
     this.opener.showFile(blob);
@@ -243,6 +246,7 @@ class Page {
   // previewed or made from it.
   onRegion(region) {
     const inWorking = workingRegion(this.picture, region);
+    this.grader.setRegion(inWorking);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
     this.regionSize.textContent = problem ? messages.regionFailed(problem) : messages.region(region);
     this.regionSize.classList.toggle('bad', Boolean(problem));
@@ -253,9 +257,14 @@ class Page {
     this.regradeNow();
   }
 
-  // Regrades at the next frame: a dragged bar repaints once a frame.
+  // Regrades in the grading worker, else at the next frame: a dragged bar
+  // repaints once a frame.
   regrade() {
     this.showBarValues();
+    if (this.grader.available && this.picture) {
+      this.grader.grade(this.thresholds, this.dithered.checked);
+      return;
+    }
     if (this.pending) return;
     this.pending = requestAnimationFrame(() => {
       this.pending = 0;

@@ -1,4 +1,4 @@
-# Puts the site together in SITE_DIR: the page's files, the core's module,
+# Puts the site together in SITE_DIR: the page's files, the core's modules,
 # the program templates, the USB sender's script, and the
 # service worker with the list of everything it keeps for offline use and a
 # version drawn from their contents.
@@ -7,7 +7,9 @@ file(MAKE_DIRECTORY ${SITE_DIR})
 # page/usb is a link to the sender's folder, so that the page's imports
 # work in the source tree too; the site gets the sender's script below.
 file(COPY ${PAGE_DIR}/ DESTINATION ${SITE_DIR} PATTERN "sw.js.in" EXCLUDE PATTERN "usb" EXCLUDE)
-file(COPY ${MODULE_DIR}/quorvane_core.mjs ${MODULE_DIR}/quorvane_core.wasm DESTINATION ${SITE_DIR})
+file(COPY ${MODULE_DIR}/quorvane_core.mjs ${MODULE_DIR}/quorvane_core.wasm
+          ${MODULE_DIR}/quorvane_core_plain.mjs ${MODULE_DIR}/quorvane_core_plain.wasm
+     DESTINATION ${SITE_DIR})
 foreach(name config.dat config8x.dat)
   if(NOT EXISTS ${TEMPLATE_DIR}/${name})
     message(FATAL_ERROR "No program template ${TEMPLATE_DIR}/${name}: build the native config_dat and config8x_dat targets first")
