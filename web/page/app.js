@@ -35,7 +35,7 @@ class Page {
       frame: $('selection'),
       stretchBox: $('stretch'),
       entireBox: $('entire'),
-      shape: { width: facts.screenWidth, height: facts.screenHeight },
+      rules: module,
       onChange: (region) => this.onRegion(region),
     });
     this.output = new Output(this, facts, seedFromAddress());
@@ -102,7 +102,7 @@ class Page {
     document.body.dataset.state = 'opening';
     performance.mark('quorvane-open');
     try {
-      const picture = await decodePicture(blob, name);
+      const picture = await decodePicture(blob, name, this.module);
       const buffer = this.core.pictureBuffer(picture.width, picture.height);
       buffer.set(picture.data);
       this.picture = picture;
@@ -136,7 +136,7 @@ class Page {
 
   onRegion(region) {
     $('region-size').textContent = `Region: ${region.width} x ${region.height} pixels from ${region.x}, ${region.y}.`;
-    const inWorking = workingRegion(this.picture, region);
+    const inWorking = workingRegion(this.picture, region, this.module);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
     if (problem) return;
     this.regradeNow();

@@ -1,15 +1,12 @@
 // Turns a file (chosen, dropped or pasted) into pixels for the core. The
 // browser decodes it, turned the right way up; a photo larger than the core
 // needs is decoded at a working size, and the region stays in the picture's
-// own pixels.
-
-// The working picture's largest size: far more than the 96x64 screen needs,
-// small enough that a region is sampled at once.
-export const MAX_WORKING_PIXELS = 4_000_000;
+// own pixels. The core's rules (`rules`, the core's module) give the working
+// size and map a region onto the working picture.
 
 export class PictureError extends Error {}
 
-export async function decodePicture(blob, name) {
+export async function decodePicture(blob, name, rules) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(blob, {
@@ -24,9 +21,7 @@ export async function decodePicture(blob, name) {
     const fullWidth = bitmap.width;
     const fullHeight = bitmap.height;
     if (fullWidth < 1 || fullHeight < 1) throw new PictureError(`${name || 'This file'} holds an empty picture.`);
-    const scale = Math.min(1, Math.sqrt(MAX_WORKING_PIXELS / (fullWidth * fullHeight)));
-    const width = Math.max(1, Math.round(fullWidth * scale));
-    const height = Math.max(1, Math.round(fullHeight * scale));
+    const { width, height } = rules.workingSize(fullWidth, fullHeight);
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
@@ -44,13 +39,6 @@ export async function decodePicture(blob, name) {
 }
 
 // The region, in the picture's own pixels, in the working picture's pixels.
-export function workingRegion(picture, region) {
-  if (picture.width === picture.fullWidth && picture.height === picture.fullHeight) return region;
-  const sx = picture.width / picture.fullWidth;
-  const sy = picture.height / picture.fullHeight;
-  const x = Math.min(picture.width - 1, Math.floor(region.x * sx));
-  const y = Math.min(picture.height - 1, Math.floor(region.y * sy));
-  const right = Math.min(picture.width, Math.max(x + 1, Math.ceil((region.x + region.width) * sx)));
-  const bottom = Math.min(picture.height, Math.max(y + 1, Math.ceil((region.y + region.height) * sy)));
-  return { x, y, width: right - x, height: bottom - y };
+export function workingRegion(picture, region, rules) {
+  return rules.workingRegion(region, picture.fullWidth, picture.fullHeight, picture.width, picture.height);
 }

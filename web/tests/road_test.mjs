@@ -151,7 +151,7 @@ test('settings are remembered in the browser', async () => {
   }
 });
 
-test('the region follows the mouse and a finger, keeps the screen\'s shape and stays inside', async () => {
+test('the region follows the mouse and a finger, keeps the screen\'s shape, and a move out of the picture is refused', async () => {
   const page = await openPage(browser, server.url);
   try {
     await choosePicture(page, pictures.bmp);
@@ -165,18 +165,24 @@ test('the region follows the mouse and a finger, keeps the screen\'s shape and s
     const resized = await regionOf(page);
     assert.ok(resized[2] < before[2], 'narrower');
     assert.equal(resized[3], Math.floor((resized[2] * 64) / 96), 'of the screen\'s shape');
-    // The frame dragged far to the left by a finger: it stops at the edge.
+    // The frame dragged a little to the right by a finger, then far to the
+    // left: the first move is taken, the second would leave the picture and
+    // is refused whole, as in the selection window.
     const frame = await (await page.$('#selection')).boundingBox();
     const session = await page.target().createCDPSession();
     const touch = (type, x, y) => session.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
     const cx = frame.x + frame.width / 2;
     const cy = frame.y + frame.height / 2;
     await touch('touchStart', cx, cy);
-    for (let dx = 20; dx <= 400; dx += 20) await touch('touchMove', cx - dx, cy);
+    for (let dx = 5; dx <= 20; dx += 5) await touch('touchMove', cx + dx, cy);
     await touch('touchEnd');
     const moved = await regionOf(page);
-    assert.equal(moved[0], 0, 'at the left edge');
-    assert.deepEqual([moved[2], moved[3]], [resized[2], resized[3]], 'same size');
+    assert.ok(moved[0] > resized[0], 'moved right');
+    assert.deepEqual([moved[1], moved[2], moved[3]], [resized[1], resized[2], resized[3]], 'same size');
+    await touch('touchStart', cx + 20, cy);
+    for (let dx = 20; dx <= 800; dx += 20) await touch('touchMove', cx + 20 - dx, cy);
+    await touch('touchEnd');
+    assert.deepEqual(await regionOf(page), moved, 'a move out of the picture is refused');
   } finally {
     await page.close();
   }
