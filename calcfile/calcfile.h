@@ -27,6 +27,12 @@ using PlaneSet = std::uint8_t[kPlaneCount][kPlaneBytes];
 // The preview grey of each level, 0 (white) to 4 (black).
 inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0};
 
+// The levels painted in their preview greys (a copy of kGreyPalette, as the
+// main window keeps one), each level cell a scale x scale square:
+// (96 * scale) x (64 * scale) bytes, one a pixel, row by row.
+std::vector<std::uint8_t> PaintLevels(const LevelGrid& levels, int scale,
+                                      const std::uint8_t (&palette)[kLevelCount] = kGreyPalette);
+
 // The stretch samples pixel centres: output column x of the capture takes
 // source column floor((2x+1)*W/384) of a region W wide, output row y takes
 // source row floor((2y+1)*H/256) of a region H high. Both lie inside the region.

@@ -8,6 +8,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,6 +146,23 @@ val WorkingRegion(const val& region, int fullWidth, int fullHeight, int width, i
       calcfile::WorkingRegion(RegionOf(region), {fullWidth, fullHeight}, {width, height}));
 }
 
+// The levels (96x64, one byte a pixel, row by row) painted in the preview's
+// greys as RGBA pixels: a view the page copies at once; empty for anything
+// else.
+val LevelsAsRgba(const val& levels) {
+  static std::vector<std::uint8_t> rgba;
+  const std::vector<std::uint8_t> given =
+      emscripten::convertJSArrayToNumberVector<std::uint8_t>(levels);
+  calcfile::LevelGrid grid;
+  rgba.clear();
+  if (given.size() == sizeof grid) {
+    std::memcpy(grid, given.data(), sizeof grid);
+    for (std::uint8_t grey : calcfile::PaintLevels(grid, 1))
+      rgba.insert(rgba.end(), {grey, grey, grey, 255});
+  }
+  return val(emscripten::typed_memory_view(rgba.size(), rgba.data()));
+}
+
 // The page's picture and what its region gives the gradings.
 class Core {
  public:
@@ -259,6 +277,7 @@ EMSCRIPTEN_BINDINGS(quorvane_core) {
   emscripten::function("nudgeCorner", &NudgeCorner);
   emscripten::function("workingSize", &WorkingSize);
   emscripten::function("workingRegion", &WorkingRegion);
+  emscripten::function("levelsAsRgba", &LevelsAsRgba);
   emscripten::class_<Core>("Core")
       .constructor<>()
       .function("loadTemplate", &Core::loadTemplate)

@@ -25,7 +25,7 @@ class Page {
     this.module = module;
     this.picture = null;
     this.bars = [1, 2, 3, 4].map((n) => $(`bar${n}`));
-    this.preview = new Preview($('preview'), facts);
+    this.preview = new Preview($('preview'), facts, module);
     this.preview.clear();
     this.settings = new Settings(facts, checkSettings, window.localStorage);
     this.dithered = $('dithered');
