@@ -26,8 +26,6 @@ const pictures = {
   small: scratchFile('small.bmp', bmpBytes(96, 64)),
 };
 
-// Until the USB sender is part of the site, its module is missing.
-const usbBuilt = fs.existsSync(path.join(process.env.QUORVANE_SITE, 'usb'));
 await allowDownloads(browser, downloads);
 
 // Moves the region by keys: the frame right and down, then the bottom-right
@@ -111,7 +109,7 @@ for (const c of cases) {
       assert.equal(bytes.length, expected.bytes.length);
       assert.ok(bytes.equals(expected.bytes), 'downloaded bytes differ from quorvane-convert');
       assert.match(await page.$eval('#output-message', (m) => m.textContent), new RegExp(`Saved ${c.name.toUpperCase()}\\.${extension}`));
-      assert.deepEqual(errors.filter((e) => usbBuilt || !/status of 404/.test(e)), []);
+      assert.deepEqual(errors, []);
     } finally {
       await page.close();
     }
