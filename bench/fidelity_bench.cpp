@@ -25,6 +25,7 @@
 #include "calcfile/dither.h"
 #include "calcfile/pipeline.h"
 #include "calcfile/region.h"
+#include "fileio/file_io.h"
 #include "ti83model/calculator.h"
 
 namespace {
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
   calcfile::ProgramTemplate loaded;
-  if (!calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, loaded)) {
+  if (!fileio::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, loaded)) {
     std::fprintf(stderr, "cannot load %s\n", QUORVANE_CONFIG_DAT);
     return 1;
   }

@@ -1,5 +1,5 @@
 // The data file lookup order.
-#include "calcfile/data_files.h"
+#include "fileio/data_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,10 @@
 
 namespace calcfile {
 namespace {
+
+using fileio::DataFolders;
+using fileio::DataLookupEnvironment;
+using fileio::FindDataFile;
 
 using Folders = std::vector<std::string>;
 

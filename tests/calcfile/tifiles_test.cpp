@@ -11,10 +11,13 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 #include "test_support.h"
 
 namespace calcfile {
 namespace {
+
+using fileio::WriteFileAtomically;
 
 class TiFilesReader : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 #include "options.h"
 #include "png.h"
 #include "report.h"
@@ -26,8 +27,7 @@ calcfile::Status WritePicture(const sim::Options& options, ti83::Calculator& cal
   const int scale = options.scale;
   const std::vector<std::uint8_t> png = sim::GreyPng(
       ti83::kScreenWidth * scale, ti83::kScreenHeight * scale, sim::ScreenPicture(pictured, scale));
-  const calcfile::Status written =
-      calcfile::WriteFileAtomically(options.png, png.data(), png.size());
+  const calcfile::Status written = fileio::WriteFileAtomically(options.png, png.data(), png.size());
   if (!written) return calcfile::Fail("cannot write " + options.png + ": " + written.reason());
   char window[64];
   std::snprintf(window, sizeof window, "%.3f .. %.3f s", pictured.windowStart / ti83::kClockHz,
