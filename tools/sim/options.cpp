@@ -371,13 +371,14 @@ calcfile::Result<Options> ParseOptions(int argc, char** argv) {
     if (const OptionRow* row = FindOption(arg)) {
       const int count = row->ValueCount();
       if (i + count >= argc)
-        return Fail(arg + " needs " + std::to_string(count) + (count == 1 ? " value" : " values"));
+        return Fail("option '" + arg + "' needs " +
+                    (count == 1 ? std::string("a value") : std::to_string(count) + " values"));
       const Status taken =
           row->take(row->name, Values(argv + i + 1, static_cast<std::size_t>(count)), parse);
       if (!taken) return taken.error();
       i += count;
     } else if (!arg.empty() && arg[0] == '-') {
-      return Fail("unknown option: " + arg);
+      return Fail("unknown option '" + arg + "'");
     } else if (o.file.empty()) {
       o.file = arg;
     } else {
