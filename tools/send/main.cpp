@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "link/send.h"
 
 namespace {
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
+using toolfiles::kExitFailed;
+using toolfiles::kExitOk;
 
 // "FILE.83p|FILE.8xp" and "TI-83 or TI-83 Plus/TI-84 Plus", from the
 // calculator table.
@@ -72,9 +74,7 @@ std::string Usage() {
 }
 
 int BadArguments(const std::string& error) {
-  std::fprintf(stderr, "quorvane-send: %s\nTry 'quorvane-send --help' for more information.\n",
-               error.c_str());
-  return kExitBadArguments;
+  return toolfiles::BadArguments("quorvane-send", error);
 }
 
 bool ParseSeconds(const std::string& text, unsigned& tenths) {
