@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/calcfile/test_support.h"
 
 namespace calcfile {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
-#include "test_support.h"
+#include "tests/calcfile/test_support.h"
 
 namespace calcfile {
 namespace {
