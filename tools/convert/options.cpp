@@ -365,9 +365,11 @@ calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, O
   Command command = Command::Convert;
   const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<OptionRow>(
       args, OptionTable(),
-      [&](const OptionRow& row, const std::string& value) -> calcfile::Result<toolfiles::Next> {
+      [&](const OptionRow& row,
+          const std::vector<std::string>& values) -> calcfile::Result<toolfiles::Next> {
         command = row.command;
         if (command != Command::Convert) return toolfiles::Next::Stop;
+        const std::string value = values.empty() ? std::string() : values.front();
         if (calcfile::Status applied = row.apply(value, parsing); !applied) return applied.error();
         return toolfiles::Next::Go;
       },

@@ -150,7 +150,9 @@ calcfile::Result<toolfiles::Next> ReadRequest(const std::vector<std::string>& ar
                                               Request& request) {
   const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<OptionRow>(
       args, OptionTable(),
-      [&](const OptionRow& row, const std::string& value) { return row.apply(value, request); },
+      [&](const OptionRow& row, const std::vector<std::string>& values) {
+        return row.apply(values.empty() ? std::string() : values.front(), request);
+      },
       [&](const std::string& word) -> calcfile::Status {
         if (!request.path.empty()) return calcfile::Fail("one program file, please");
         request.path = word;
