@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calcfile/calculator.h"
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 
 namespace cmdline {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "cmdline/command_line.h"
 #include "picture_limits.h"
 
 namespace convert {

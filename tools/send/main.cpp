@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "cmdline/command_line.h"
 #include "exit_status.h"
 #include "link/send.h"
 

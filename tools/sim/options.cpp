@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calcfile/calculator.h"
-#include "command_line.h"
+#include "cmdline/command_line.h"
 #include "ti83model/programfile.h"
 
 namespace sim {
