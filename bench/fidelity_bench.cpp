@@ -24,6 +24,8 @@
 
 #include "calcfile/dither.h"
 #include "calcfile/pipeline.h"
+#include "calcfile/region.h"
+#include "fileio/file_io.h"
 #include "ti83model/calculator.h"
 
 namespace {
@@ -55,16 +57,6 @@ constexpr Photo kPhotos[] = {
 
 double ToLinear(double c) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// The largest 3:2 region in the middle of the picture, as a user selects it.
-calcfile::Region MiddleRegion(int w, int h) {
-  if (2 * w >= 3 * h) {
-    const int rw = 3 * h / 2;
-    return {(w - rw) / 2, 0, rw, h};
-  }
-  const int rh = 2 * w / 3;
-  return {0, (h - rh) / 2, w, rh};
 }
 
 // The reference, in double precision and independent of the core: linear
@@ -227,7 +219,7 @@ int main(int argc, char** argv) {
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral("/usr/lib/python3/dist-packages/skimage/data");
   calcfile::ProgramTemplate loaded;
-  if (!calcfile::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, loaded)) {
+  if (!fileio::LoadTemplate(QUORVANE_CONFIG_DAT, calcfile::kTi83, loaded)) {
     std::fprintf(stderr, "cannot load %s\n", QUORVANE_CONFIG_DAT);
     return 1;
   }
@@ -249,7 +241,9 @@ int main(int argc, char** argv) {
       continue;
     }
     picture = picture.convertToFormat(QImage::Format_RGB888);
-    const calcfile::Region region = MiddleRegion(picture.width(), picture.height());
+    // The largest region of the screen's shape in the middle, as a user selects it.
+    const calcfile::Region region =
+        calcfile::LargestOfScreenShape({0, 0, picture.width(), picture.height()});
     const calcfile::RgbPixels pixels{picture.constBits(), picture.width(), picture.height(),
                                      std::size_t(picture.bytesPerLine())};
     const Image reference = Reference(picture, region);

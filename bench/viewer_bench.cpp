@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 #include "tests/program/program_runs.h"
 #include "ti83model/calculator.h"
 
@@ -35,7 +36,7 @@ struct Machine {
 bool Load(const Machine& m, const calcfile::ProgramSettings& settings, ti83::Calculator& calc) {
   const calcfile::Calculator& calculator = *m.setup.calculator;
   calcfile::ProgramTemplate tpl;
-  if (!calcfile::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl)) return false;
+  if (!fileio::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl)) return false;
   calcfile::LevelGrid levels;
   programtest::BandsAndCheckerboard(levels);
   return programtest::SaveAndLoad(levels, 1, settings, tpl, calc).ok();

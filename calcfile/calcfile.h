@@ -27,6 +27,12 @@ using PlaneSet = std::uint8_t[kPlaneCount][kPlaneBytes];
 // The preview grey of each level, 0 (white) to 4 (black).
 inline constexpr std::uint8_t kGreyPalette[kLevelCount] = {200, 170, 117, 54, 0};
 
+// The levels painted in their preview greys (a copy of kGreyPalette, as the
+// main window keeps one), each level cell a scale x scale square:
+// (96 * scale) x (64 * scale) bytes, one a pixel, row by row.
+std::vector<std::uint8_t> PaintLevels(const LevelGrid& levels, int scale,
+                                      const std::uint8_t (&palette)[kLevelCount] = kGreyPalette);
+
 // The stretch samples pixel centres: output column x of the capture takes
 // source column floor((2x+1)*W/384) of a region W wide, output row y takes
 // source row floor((2y+1)*H/256) of a region H high. Both lie inside the region.
@@ -78,18 +84,13 @@ struct ProgramTemplate {
   std::size_t size() const { return calculator != nullptr ? calculator->fileSize : 0; }
 };
 
-// Loads and checks a template: exactly the calculator's file size, starting
-// with its signature. On failure says why (the file cannot be read, its size
-// is wrong, or it does not begin with the signature) and leaves `tpl`
-// unchanged.
-[[nodiscard]] Status LoadTemplate(const std::string& path, const Calculator& calculator,
-                                  ProgramTemplate& tpl);
-
-// Whether bytes in memory pass the checks of LoadTemplate.
+// Whether a template's bytes pass its checks: exactly the calculator's file
+// size, starting with its signature.
 bool IsValidTemplate(const Calculator& calculator, const std::uint8_t* data, std::size_t size);
 
-// Takes a template from bytes in memory with the checks of LoadTemplate,
-// recording its key flag. On failure says why and leaves `tpl` unchanged.
+// Takes a template from bytes in memory with the checks of IsValidTemplate,
+// recording its key flag; says why a template is refused (its size is wrong,
+// or it does not begin with the signature). On failure says why and leaves `tpl` unchanged.
 [[nodiscard]] Status LoadTemplateBytes(const Calculator& calculator, const std::uint8_t* data,
                                        std::size_t size, ProgramTemplate& tpl);
 
@@ -135,53 +136,5 @@ void StoreChecksum(ProgramTemplate& tpl);
 // limits are refused, and neither tpl nor planes change.
 Status FillProgram(const LevelGrid& levels, std::uint32_t seed, const ProgramSettings& settings,
                    ProgramTemplate& tpl, PlaneSet& planes);
-
-// Writes size bytes to path through a temporary file in the same folder that
-// is renamed over the target only when every byte, the flush and the close
-// succeeded. On failure the temporary file is removed, an existing file at
-// path is left as it was, and the reason is the system's ("No space left on
-// device").
-// A symbolic link (even a dangling one) is followed: the file it leads to is
-// replaced, through a temporary file beside that file, and the link stays.
-// An existing character device or FIFO is written directly, as no rename can
-// replace its contents.
-[[nodiscard]] Status WriteFileAtomically(const std::string& path, const std::uint8_t* data,
-                                         std::size_t size);
-
-// Writes many files so that each appears whole or not at all, with one wait
-// for the disk for them all. Stage writes a file's bytes to a temporary file
-// beside its target; Commit syncs the staged data once (the file itself when
-// there is one, else each file system holding them), then renames each
-// temporary file over its target and syncs each folder. A crash before the
-// renames leaves every target as it was; after them, each renamed file is
-// whole. What is staged but not committed is removed on destruction.
-class FileBatch {
- public:
-  FileBatch() = default;
-  FileBatch(const FileBatch&) = delete;
-  FileBatch& operator=(const FileBatch&) = delete;
-  ~FileBatch();
-
-  // Targets are taken as WriteFileAtomically takes them: links followed, a
-  // device or a FIFO written at once. When the bytes cannot be staged,
-  // nothing is left behind and the reason says why.
-  [[nodiscard]] Status Stage(const std::string& path, const std::uint8_t* data, std::size_t size);
-  std::size_t StagedCount() const { return staged_.size(); }
-
-  struct Failure {
-    std::string path;    // as given to Stage
-    std::string reason;  // in the system's words
-  };
-  // Puts the staged files in place and returns those that could not be;
-  // their temporary files are removed and their targets left as they were.
-  std::vector<Failure> Commit();
-
- private:
-  struct Staged {
-    std::string path, target, tempPath;
-    int fd;
-  };
-  std::vector<Staged> staged_;
-};
 
 }  // namespace calcfile

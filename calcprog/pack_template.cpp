@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
 
   if (layout) {
     const std::string text = LayoutText(*c);
-    if (const Status written = calcfile::WriteFileAtomically(
+    if (const Status written = fileio::WriteFileAtomically(
             argv[3], reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         !written) {
       std::fprintf(stderr, "quorvane-pack-template: cannot write %s: %s\n", argv[3],
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvane-pack-template: %s: %s\n", argv[2], built.reason().c_str());
     return 1;
   }
-  if (const Status written = calcfile::WriteFileAtomically(argv[3], tpl.bytes, c->fileSize);
+  if (const Status written = fileio::WriteFileAtomically(argv[3], tpl.bytes, c->fileSize);
       !written) {
     std::fprintf(stderr, "quorvane-pack-template: cannot write %s: %s\n", argv[3],
                  written.reason().c_str());

@@ -1,31 +1,53 @@
 // Reading the desktop tool's command line.
 #include "main/command_line.h"
 
+#include <string>
+#include <vector>
+
 #include "calcfile/calculator.h"
+#include "cmdline/command_line.h"
 
 namespace cmdline {
 
+namespace {
+
+// The options: their names, and what each asks for.
+struct OptionRow {
+  std::vector<std::string> names;
+  std::string value;  // none of them takes a value
+  bool fileName = false;
+  Action action;
+};
+
+const std::vector<OptionRow> kOptionRows = {
+    {{"-h", "--help"}, "", false, Action::Help},
+    {{"--version"}, "", false, Action::Version},
+};
+
+}  // namespace
+
 CommandLine ParseCommandLine(const QStringList& args) {
   CommandLine line;
-  bool onlyPictures = false;
+  std::vector<std::string> words;
+  for (const QString& arg : args) words.push_back(arg.toStdString());
   QStringList pictures;
-  for (const QString& arg : args) {
-    if (onlyPictures || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-      pictures << arg;
-    } else if (arg == QLatin1String("--")) {
-      onlyPictures = true;
-    } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-      line.action = Action::Help;
-      return line;
-    } else if (arg == QLatin1String("--version")) {
-      line.action = Action::Version;
-      return line;
-    } else {
-      line.action = Action::BadArguments;
-      line.error = QStringLiteral("unknown option '%1'").arg(arg);
-      return line;
-    }
+  const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<OptionRow>(
+      words, kOptionRows,
+      [&](const OptionRow& row,
+          const std::vector<std::string>&) -> calcfile::Result<toolfiles::Next> {
+        line.action = row.action;
+        return toolfiles::Next::Stop;
+      },
+      [&](const std::string& picture) {
+        pictures << QString::fromStdString(picture);
+        return calcfile::Status{};
+      });
+  if (!read) {
+    line.action = Action::BadArguments;
+    line.error = QString::fromStdString(read.reason());
+    return line;
   }
+  if (line.action != Action::Run) return line;
   if (pictures.size() > 1) {
     line.action = Action::BadArguments;
     line.error = QStringLiteral("one picture at a time, not %1").arg(pictures.size());

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calcfile/data_files.h"
+#include "fileio/data_files.h"
+#include "fileio/file_io.h"
 #include "forms/designs.h"
 #include "vcl/translate.h"
 
@@ -29,7 +30,7 @@ calcfile::Status LoadDataTemplate(const calcfile::Calculator& calculator,
   const QString path = FindDataFile(QString::fromStdString(name));
   if (path.isEmpty()) return calcfile::Fail(name + ": not found in any data folder");
   const std::string file = QFile::encodeName(path).toStdString();
-  if (const calcfile::Status loaded = calcfile::LoadTemplate(file, calculator, tpl); !loaded)
+  if (const calcfile::Status loaded = fileio::LoadTemplate(file, calculator, tpl); !loaded)
     return calcfile::Fail(file + ": " + loaded.reason());
   return {};
 }

@@ -51,16 +51,11 @@ calcfile::Grading TForm1::CurrentGrading() const {
 void TForm1::DrawPreview() {
   if (!Captured) return;
   // Built off-screen and put on the window's canvas in one piece.
-  QImage preview(2 * calcfile::kScreenWidth, 2 * calcfile::kScreenHeight, QImage::Format_RGB32);
-  for (int y = 0; y < calcfile::kScreenHeight; ++y) {
-    QRgb* top = reinterpret_cast<QRgb*>(preview.scanLine(2 * y));
-    QRgb* bottom = reinterpret_cast<QRgb*>(preview.scanLine(2 * y + 1));
-    for (int x = 0; x < calcfile::kScreenWidth; ++x) {
-      const int g = GreyPalette[Levels[y][x]];
-      const QRgb grey = qRgb(g, g, g);
-      top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = grey;
-    }
-  }
+  const std::vector<std::uint8_t> greys = calcfile::PaintLevels(Levels, 2, GreyPalette);
+  const QImage preview =
+      QImage(greys.data(), 2 * calcfile::kScreenWidth, 2 * calcfile::kScreenHeight,
+             2 * calcfile::kScreenWidth, QImage::Format_Grayscale8)
+          .convertToFormat(QImage::Format_RGB32);
   vcl::TBitmap cells;
   cells.SetImage(preview);
   Canvas()->Draw(forms::kPreviewLeft, forms::kPreviewTop, &cells);

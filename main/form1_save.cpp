@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "calcfile/pipeline.h"
+#include "fileio/file_io.h"
 #include "main/form1.h"
 #include "vcl/translate.h"
 
@@ -49,7 +50,7 @@ void TForm1::WriteProgramFile() {
   // Written beside the target and renamed over it, so a failed save never
   // leaves an existing file truncated.
   const std::string path = QFile::encodeName(SaveDialog->FileName()).toStdString();
-  if (const calcfile::Status written = calcfile::WriteFileAtomically(path, tpl->bytes, tpl->size());
+  if (const calcfile::Status written = fileio::WriteFileAtomically(path, tpl->bytes, tpl->size());
       !written)
     Refuse(Tr("Error writing file"), calcfile::Fail(path + ": " + written.reason()));
 }

@@ -1,11 +1,13 @@
 // The selection window: the picture at its natural size with a dotted
 // selection rectangle and two handles. The rectangle is moved or resized at
-// either corner (3:2 unless "Stretch image" is checked); a key closes the
-// window, and as it hides SourceBitmap is cropped to the selection.
+// either corner (the screen's shape unless "Stretch image" is checked) by
+// the core's region rules (calcfile/region.h), and only then drawn; a key
+// closes the window, and as it hides SourceBitmap is cropped to the selection.
 #include "options/form2.h"
 
 #include <cstdlib>
 
+#include "calcfile/region.h"
 #include "forms/designs.h"
 #include "main/form1.h"
 
@@ -25,6 +27,11 @@ constexpr int kHandle = 6;
 constexpr int kCornerReach = 5;
 // Pictures narrower than this still get a client area this wide (plus 4).
 constexpr int kMinPicArea = 250;
+
+// DragCorner 1 is the top-left corner, 2 the bottom-right one.
+calcfile::Corner DraggedCornerOf(int dragCorner) {
+  return dragCorner == 1 ? calcfile::Corner::TopLeft : calcfile::Corner::BottomRight;
+}
 
 bool NearPoint(int x, int y, int px, int py) {
   return std::abs(x - px) <= kCornerReach && std::abs(y - py) <= kCornerReach;
@@ -177,10 +184,23 @@ void TForm2::FormMouseDown(TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
 void TForm2::FormMouseMove(TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int X, int Y) {
   if (WorkBitmap == nullptr) return;
   const int x = X - kPicLeft, y = Y - kPicTop;
+  ShowCursorAt(x, y);
+  if (Moving) {
+    TrackMove(X - GrabX, Y - GrabY);
+    DrawMove();
+  } else if (Resizing) {
+    const calcfile::Point corner = calcfile::DraggedCorner(Selection(), DraggedCornerOf(DragCorner),
+                                                           {x, y}, CheckBox1->Checked());
+    PendingX = corner.x;
+    PendingY = corner.y;
+    DrawResize();
+  }
+}
 
-  // Cursor feedback, always against the committed selection. The inside
-  // test reads the cursor as it stands, so leaving a corner zone straight
-  // into the selection shows the default cursor for one movement.
+void TForm2::ShowCursorAt(int x, int y) {
+  // Always against the committed selection. The inside test reads the
+  // cursor as it stands, so leaving a corner zone straight into the
+  // selection shows the default cursor for one movement.
   const bool nearCorner = NearPoint(x, y, SelLeft, SelTop) || NearPoint(x, y, SelRight, SelBottom);
   if (nearCorner) SetCursor(vcl::crSizeNWSE);
   bool inside = false;
@@ -189,71 +209,59 @@ void TForm2::FormMouseMove(TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int 
     inside = true;
   }
   if (!nearCorner && !inside) SetCursor(vcl::crDefault);
+}
 
+void TForm2::TrackMove(int dx, int dy) {
+  MoveLeft = SelLeft + dx;
+  MoveRight = SelRight + dx;
+  MoveTop = SelTop + dy;
+  MoveBottom = SelBottom + dy;
+}
+
+void TForm2::DrawMove() {
+  // Both handles are the same solid black, so their order does not matter.
+  DrawSelectionFrame(WorkBitmap->Canvas(), Form1->SourceBitmap, MoveLeft, MoveTop, MoveRight,
+                     MoveBottom);
+  Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+}
+
+void TForm2::DrawResize() {
   vcl::TCanvas* work = WorkBitmap->Canvas();
-  if (Moving) {
-    MoveLeft = SelLeft + (X - GrabX);
-    MoveRight = SelRight + (X - GrabX);
-    MoveTop = SelTop + (Y - GrabY);
-    MoveBottom = SelBottom + (Y - GrabY);
-    // Both handles are the same solid black, so their order does not matter.
-    DrawSelectionFrame(work, Form1->SourceBitmap, MoveLeft, MoveTop, MoveRight, MoveBottom);
-    Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
-  } else if (Resizing) {
-    BeginFrame(work, Form1->SourceBitmap);
-    if (CheckBox1->Checked()) {
-      // "Stretch image": the dragged corner follows the pointer freely.
-      PendingX = x;
-      PendingY = y;
-    } else if (DragCorner == 1) {
-      // The largest 3:2 rectangle between the fixed corner and the pointer,
-      // in floating point, truncated toward zero.
-      const int w = SelRight - x, h = SelBottom - y;
-      if (1.5 * h > w) {
-        PendingX = x;
-        PendingY = static_cast<int>(SelBottom - w * 2.0 / 3.0);
-      } else {
-        PendingX = static_cast<int>(SelRight - 1.5 * h);
-        PendingY = y;
-      }
-    } else {
-      const int w = x - SelLeft, h = y - SelTop;
-      if (1.5 * h > w) {
-        PendingX = x;
-        PendingY = static_cast<int>(SelTop + w * 2.0 / 3.0);
-      } else {
-        PendingX = static_cast<int>(SelLeft + 1.5 * h);
-        PendingY = y;
-      }
-    }
-    // The outline, then the fixed corner's handle, then the dragged one's.
-    if (DragCorner == 1) {
-      work->Rectangle(PendingX, PendingY, SelRight, SelBottom);
-      SolidBlack(work);
-      work->Rectangle(SelRight, SelBottom, SelRight - kHandle, SelBottom - kHandle);
-      work->Rectangle(PendingX, PendingY, PendingX + kHandle, PendingY + kHandle);
-    } else {
-      work->Rectangle(SelLeft, SelTop, PendingX, PendingY);
-      SolidBlack(work);
-      work->Rectangle(SelLeft, SelTop, SelLeft + kHandle, SelTop + kHandle);
-      work->Rectangle(PendingX, PendingY, PendingX - kHandle, PendingY - kHandle);
-    }
-    Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+  BeginFrame(work, Form1->SourceBitmap);
+  // The outline, then the fixed corner's handle, then the dragged one's.
+  if (DragCorner == 1) {
+    work->Rectangle(PendingX, PendingY, SelRight, SelBottom);
+    SolidBlack(work);
+    work->Rectangle(SelRight, SelBottom, SelRight - kHandle, SelBottom - kHandle);
+    work->Rectangle(PendingX, PendingY, PendingX + kHandle, PendingY + kHandle);
+  } else {
+    work->Rectangle(SelLeft, SelTop, PendingX, PendingY);
+    SolidBlack(work);
+    work->Rectangle(SelLeft, SelTop, SelLeft + kHandle, SelTop + kHandle);
+    work->Rectangle(PendingX, PendingY, PendingX - kHandle, PendingY - kHandle);
   }
+  Canvas()->Draw(kPicLeft, kPicTop, WorkBitmap);
+}
+
+calcfile::Region TForm2::Selection() const {
+  return {SelLeft, SelTop, SelRight - SelLeft, SelBottom - SelTop};
+}
+
+void TForm2::Commit(const calcfile::Region& region) {
+  SelLeft = region.x;
+  SelTop = region.y;
+  SelRight = region.x + region.width;
+  SelBottom = region.y + region.height;
 }
 
 void TForm2::FormMouseUp(TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
                          vcl::TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
   if (WorkBitmap == nullptr) return;
-  const int picW = WorkBitmap->Width(), picH = WorkBitmap->Height();
+  const calcfile::Size picture{WorkBitmap->Width(), WorkBitmap->Height()};
   if (Moving) {
-    // A move is taken whole or not at all: never clamped into the picture.
-    if (MoveLeft >= 0 && MoveRight <= picW && MoveTop >= 0 && MoveBottom <= picH) {
-      SelLeft = MoveLeft;
-      SelRight = MoveRight;
-      SelTop = MoveTop;
-      SelBottom = MoveBottom;
-    }
+    // A move is taken whole or not at all.
+    const calcfile::Point by{MoveLeft - SelLeft, MoveTop - SelTop};
+    if (const auto moved = calcfile::MovedByDrag(Selection(), by, picture)) Commit(*moved);
     Moving = false;
     RedrawSelection();
     SetCursor(vcl::crDefault);
@@ -261,17 +269,10 @@ void TForm2::FormMouseUp(TObject* /*Sender*/, vcl::TMouseButton /*Button*/,
     Resizing = false;
   }
   if (Resizing) {
-    const bool inPicture = 0 <= PendingX && PendingX <= picW && 0 <= PendingY && PendingY <= picH;
-    if (DragCorner == 1) {
-      if (inPicture && PendingX < SelRight && PendingY < SelBottom) {
-        SelLeft = PendingX;
-        SelTop = PendingY;
-      }
-    } else if (DragCorner == 2) {
-      if (inPicture && SelLeft < PendingX && SelTop < PendingY) {
-        SelRight = PendingX;
-        SelBottom = PendingY;
-      }
+    if (DragCorner == 1 || DragCorner == 2) {
+      const auto resized = calcfile::RegionAfterCornerDrag(Selection(), DraggedCornerOf(DragCorner),
+                                                           {PendingX, PendingY}, picture);
+      if (resized) Commit(*resized);
     }
     RedrawSelection();
     SetCursor(vcl::crDefault);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "calcfile/region.h"
 #include "vcl/vcl.h"
 
 class TForm2 : public vcl::TForm {
@@ -33,6 +34,16 @@ class TForm2 : public vcl::TForm {
   // Draws the committed selection on a clean copy of the picture and paints
   // it onto the window.
   void RedrawSelection();
+  // The cursor for the pointer at (x, y) in picture pixels.
+  void ShowCursorAt(int x, int y);
+  // The pending move: the selection shifted by (dx, dy).
+  void TrackMove(int dx, int dy);
+  // The pending move's or resize's frame, painted onto the window.
+  void DrawMove();
+  void DrawResize();
+  // The committed selection as a region, and a region committed.
+  calcfile::Region Selection() const;
+  void Commit(const calcfile::Region& region);
 
   // ---- Fields
   vcl::TBitmap* WorkBitmap = nullptr;

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "calcfile/data_files.h"
+#include "fileio/data_files.h"
 #include "vcl/internal.h"
 
 namespace vcl {
@@ -16,12 +16,12 @@ QString FindDataFile(const QString& name) {
   const QStringList& seam = detail::Seams().dataSearchPath;
   std::vector<std::string> folders;
   if (seam.isEmpty()) {
-    folders = calcfile::DataFolders(calcfile::ExecutableFolder(),
-                                    calcfile::CurrentDataLookupEnvironment());
+    folders =
+        fileio::DataFolders(fileio::ExecutableFolder(), fileio::CurrentDataLookupEnvironment());
   } else {
     for (const QString& folder : seam) folders.push_back(QFile::encodeName(folder).toStdString());
   }
-  const std::string found = calcfile::FindDataFile(QFile::encodeName(name).toStdString(), folders);
+  const std::string found = fileio::FindDataFile(QFile::encodeName(name).toStdString(), folders);
   return found.empty() ? QString() : QDir::cleanPath(QFile::decodeName(found.c_str()));
 }
 

@@ -8,7 +8,7 @@ namespace vcl {
 QString IntToStr(int value);
 
 // Where a data file of the tool ("config.dat", "help.HLP") is, in the order of
-// calcfile::DataFolders (the user's folder, beside the executable, the
+// fileio::DataFolders (the user's folder, beside the executable, the
 // installed data folders; never the current folder). Returns the first path
 // that exists, or an empty string when none does (never the bare name, which
 // would open a file of that name in the current folder).

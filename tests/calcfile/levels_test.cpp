@@ -180,5 +180,24 @@ TEST(ComputeLevels, EachCellReadsItsOwnBlock) {
     }
 }
 
+// Each level in its grey from the one shade table, as a square of scale.
+TEST(PaintLevels, EachLevelCellIsASquareOfItsGrey) {
+  LevelGrid levels = {};
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      levels[y][x] = static_cast<std::uint8_t>((x + 2 * y) % 5);
+  for (int scale : {1, 2, 3}) {
+    const std::vector<std::uint8_t> greys = PaintLevels(levels, scale);
+    const int width = kScreenWidth * scale;
+    ASSERT_EQ(greys.size(), static_cast<std::size_t>(width) * kScreenHeight * scale);
+    for (int y = 0; y < kScreenHeight * scale; ++y)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(greys[y * width + x], kGreyPalette[levels[y / scale][x / scale]])
+            << "scale " << scale << " at " << x << "," << y;
+  }
+  EXPECT_EQ(std::vector<int>(std::begin(kGreyPalette), std::end(kGreyPalette)),
+            (std::vector<int>{200, 170, 117, 54, 0}));
+}
+
 }  // namespace
 }  // namespace calcfile

@@ -89,10 +89,7 @@ class CaptionFitTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    sandbox_ = std::make_unique<guitest::Sandbox>();
-    guitest::WriteFile(sandbox_->File("config.dat"), guitest::TemplateBytes());
-  }
+  void init() { sandbox_ = guitest::ToolSandbox(guitest::FirstRun::NotYet); }
   void cleanup() {
     qunsetenv("LANGUAGE");
     sandbox_.reset();

@@ -59,6 +59,22 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Whether the configuration folder shows that the first-run notice was given.
+enum class FirstRun { NotYet, Done };
+
+// The window tests' fixture for a test function: a sandbox holding the
+// template fixture as "config.dat" where the tool looks for it, after a
+// first run or before any.
+inline std::unique_ptr<Sandbox> ToolSandbox(FirstRun firstRun) {
+  auto sandbox = std::make_unique<Sandbox>();
+  QFile file(sandbox->File(QStringLiteral("config.dat")));
+  const QByteArray bytes = TemplateBytes();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write the template into the sandbox");
+  if (firstRun == FirstRun::Done) QDir(sandbox->ConfigFolder()).mkpath(QStringLiteral("Quorvane"));
+  return sandbox;
+}
+
 // Runs the tool in-process as its entry point does. whileRunning runs once
 // the event loop is up with the main window shown; then File > Exit ends it.
 struct RunResult {

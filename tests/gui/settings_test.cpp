@@ -13,11 +13,7 @@ class SettingsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    sandbox_ = std::make_unique<guitest::Sandbox>();
-    guitest::WriteFile(sandbox_->File("config.dat"), guitest::TemplateBytes());
-    QDir(sandbox_->ConfigFolder()).mkpath("Quorvane");  // no first-run notice
-  }
+  void init() { sandbox_ = guitest::ToolSandbox(guitest::FirstRun::Done); }
   void cleanup() { sandbox_.reset(); }
 
   void timeBar_data() {

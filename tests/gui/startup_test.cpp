@@ -63,10 +63,7 @@ class StartupTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    sandbox_ = std::make_unique<guitest::Sandbox>();
-    guitest::WriteFile(sandbox_->File("config.dat"), guitest::TemplateBytes());
-  }
+  void init() { sandbox_ = guitest::ToolSandbox(guitest::FirstRun::NotYet); }
   void cleanup() { sandbox_.reset(); }
 
   void firstStartShowsTheNoticeOnce() {

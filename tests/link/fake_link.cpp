@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 
 extern char** environ;
 
@@ -81,7 +82,7 @@ std::vector<std::uint8_t> MakeProgramFile(const calcfile::Calculator& calculator
   calcfile::ProgramTemplate tpl;
   const std::string path =
       &calculator == &calcfile::kTi83 ? QUORVANE_CONFIG_DAT : QUORVANE_CONFIG8X_DAT;
-  if (!calcfile::LoadTemplate(path, calculator, tpl)) return {};
+  if (!fileio::LoadTemplate(path, calculator, tpl)) return {};
   calcfile::LevelGrid levels;
   for (int y = 0; y < calcfile::kScreenHeight; ++y)
     for (int x = 0; x < calcfile::kScreenWidth; ++x) levels[y][x] = std::uint8_t((x + y) % 5);

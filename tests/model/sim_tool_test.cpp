@@ -202,12 +202,17 @@ TEST_P(SimToolRefuses, ABadNumber) {
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_NE(run.output.find(std::string("quorvane-sim: ") + GetParam().message), std::string::npos)
       << run.output;
+  // The wording every tool gives bad arguments.
+  EXPECT_NE(run.output.find("\nTry 'quorvane-sim --help' for more information.\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(run.output.find("ended:"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SimToolRefuses,
     ::testing::Values(
+        BadNumber{"--bogus", "unknown option '--bogus'"},
         BadNumber{"--seconds inf", "--seconds must be a number from 0 to 3600, not 'inf'"},
         BadNumber{"--seconds 1e300", "--seconds must be a number from 0 to 3600, not '1e300'"},
         BadNumber{"--seconds 1e20", "--seconds must be a number from 0 to 3600, not '1e20'"},

@@ -183,6 +183,51 @@ class SelectionTest : public QObject {
     QVERIFY(vcl::testing::Messages().empty());
   }
 
+  // ---- The drags the core's table and the web page share --------------------------------
+
+  // Every drag of tests/calcfile/region_drags.txt that starts from the
+  // window's first selection on a 300 x 200 picture, done with the mouse:
+  // the window gives the region the core's rules and the page's binding give.
+  void sharedDrag_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QRect>("selection");
+    QFile table(QStringLiteral(QUORVANE_REGION_DRAGS));
+    QVERIFY(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    int rows = 0;
+    while (!table.atEnd()) {
+      const QString line = QString::fromUtf8(table.readLine()).trimmed();
+      const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      if (line.startsWith(QLatin1Char('#')) || w.size() < 11) continue;
+      if (w.mid(0, 6) != QStringList{"300", "200", "0", "0", "96", "64"}) continue;
+      const int x = w[7].toInt(), y = w[8].toInt();
+      QString script = w[9] == QLatin1String("stretch") ? QStringLiteral("stretch; ") : QString();
+      if (w[6] == QLatin1String("move"))
+        script += QStringLiteral("press 50,30; move %1,%2; release %1,%2").arg(50 + x).arg(30 + y);
+      else
+        script += QStringLiteral("press %1; move %2,%3; release %2,%3")
+                      .arg(w[6] == QLatin1String("tl") ? "0,0" : "95,63")
+                      .arg(x)
+                      .arg(y);
+      const QRect selection =
+          w[10] == QLatin1String("refused")
+              ? QRect(0, 0, 96, 64)
+              : QRect(w[10].toInt(), w[11].toInt(), w[12].toInt(), w[13].toInt());
+      QTest::newRow(qPrintable(line)) << script << selection;
+      ++rows;
+    }
+    QVERIFY(rows >= 10);
+  }
+
+  void sharedDrag() {
+    QFETCH(QString, script);
+    QFETCH(QRect, selection);
+    PreparePicture(300, 200);
+    SelectionDriver driver([&] { RunSteps(script); });
+    Form2->ShowModal();
+    QVERIFY(!driver.timedOut());
+    QCOMPARE(SelRect(), selection);
+  }
+
   // ---- Size and place -----------------------------------------------------------------
 
   void geometry_data() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
+#include "fileio/file_io.h"
 #include "tests/program/program_runs.h"
 #include "ti83model/calculator.h"
 
@@ -97,7 +98,7 @@ class ProgramRun {
   void Start(const Machine& machine) {
     machine_ = &machine;
     const calcfile::Calculator& calculator = *machine.setup.calculator;
-    ASSERT_TRUE(calcfile::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl_))
+    ASSERT_TRUE(fileio::LoadTemplate(programtest::TemplatePath(calculator), calculator, tpl_))
         << programtest::TemplatePath(calculator);
     programtest::BandsAndCheckerboard(levels_);
   }

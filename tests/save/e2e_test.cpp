@@ -51,6 +51,38 @@ bool OpenWithDefaultSelection(const QString& path) {
   return opened.selectionShows == 1 && !opened.timedOut && Form1->ImageLoaded;
 }
 
+// A photograph's kind of content: smooth colour ramps, and a blue and a
+// green of the same R+G+B side by side.
+QString WritePhoto(const QString& dir) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y,
+                     y > 150 ? (x < 150 ? qRgb(0, 200, 0) : qRgb(0, 0, 200))
+                             : qRgb(x * 255 / 299, y * 255 / 150, (x + y) % 256));
+  const QString path = dir + QStringLiteral("/photo.bmp");
+  image.save(path, "BMP");
+  return path;
+}
+
+// File > Open through the dialog seam, with "Entire Image" checked in the
+// selection window before a key closes it.
+bool OpenEntirePicture(const QString& path) {
+  vcl::testing::SetNextFileName(path);
+  ModalDriver driver([](QWidget*) {
+    Form2->CheckBox2->SetChecked(true);  // "Entire Image"
+    QTest::keyPress(Form2->CheckBox1->Widget(), Qt::Key_Space);
+  });
+  Form1->Open1->Click();
+  return driver.ran() && Form1->ImageLoaded;
+}
+
+// A click on "Dithered", as the user gives it.
+void ClickDithered() {
+  QTest::mouseClick(Form1->DitherBox->Box(), Qt::LeftButton, {},
+                    QPoint(6, Form1->DitherBox->Box()->height() / 2));
+}
+
 void SaveAs(const QString& path) {
   vcl::testing::SetNextFileName(path);
   Form1->Save1->Click();
@@ -108,27 +140,50 @@ class EndToEnd : public QObject {
   }
   void cleanup() { opentest::StopTool(); }
 
-  void openSaveRunAndCompare() {
+  // The one road, a row a grading: the picture opened and its region chosen,
+  // the grading set, the program saved with the time ending, read back, run
+  // on the model (each pixel dark for its level's share of the time, back
+  // after one second), and quorvane-convert given the same picture, region,
+  // bars, settings and second writes the same bytes.
+  void saveRunAndCompare_data() {
+    QTest::addColumn<bool>("photo");     // the photo, "Entire Image"; else the bands, as shown
+    QTest::addColumn<bool>("dithered");  // "Dithered" checked
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("converterOptions");
+    QTest::newRow("bands") << false << false << QStringLiteral("BANDS") << QStringList{};
+    QTest::newRow("dithered photo")
+        << true << true << QStringLiteral("PHOTO")
+        << QStringList{QStringLiteral("--dither"), QStringLiteral("--entire")};
+  }
+
+  void saveRunAndCompare() {
+    QFETCH(bool, photo);
+    QFETCH(bool, dithered);
+    QFETCH(QString, name);
+    QFETCH(QStringList, converterOptions);
     const QString dir = NewDir();
-    QVERIFY(OpenWithDefaultSelection(WriteBandPicture(dir)));
+    const QString picture = photo ? WritePhoto(dir) : WriteBandPicture(dir);
+    QVERIFY(photo ? OpenEntirePicture(picture) : OpenWithDefaultSelection(picture));
     QVERIFY(vcl::testing::Messages().empty());
     // The bands came through the capture as their levels.
-    for (int band = 0; band < 5; ++band) QCOMPARE(int(Form1->Levels[32][band * 19 + 9]), 4 - band);
+    if (!photo)
+      for (int band = 0; band < 5; ++band)
+        QCOMPARE(int(Form1->Levels[32][band * 19 + 9]), 4 - band);
+    if (dithered) ClickDithered();
+    QCOMPARE(Form1->Dithered, dithered);
 
-    Form1->Edit1->SetText(QStringLiteral("BANDS"));
+    Form1->Edit1->SetText(name);
     Form1->RB1->SetChecked(true);
     Form1->Time->SetPosition(1);
-    const QString saved = dir + QStringLiteral("/bands.83p");
+    const QString saved = dir + QStringLiteral("/saved.83p");
     SaveAs(saved);
     QVERIFY(vcl::testing::Messages().empty());
 
     const QByteArray file = ReadFile(saved);
-    const QString wrong = CheckProgramFile(file, {&Form1->Levels, "BANDS"});
+    const QString wrong = CheckProgramFile(file, {&Form1->Levels, name.toLatin1()});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(file.mid(6555, 5), QByteArray("10014"));  // time ending, 1 s = 20 counts
 
-    // The calculator shows each pixel dark for its level's share of the time
-    // and returns after one second.
     ti83::RunOptions options;
     options.windowStart = kSecond / 10;
     options.windowEnd = kSecond * 9 / 10;
@@ -142,43 +197,26 @@ class EndToEnd : public QObject {
     const QString off = PixelOffItsLevel(run);
     QVERIFY2(off.isEmpty(), qPrintable(off));
 
-    // The converter, given the same picture, region, bars, settings and the
-    // second the save ran in, writes the same bytes.
     const QString converted = dir + QStringLiteral("/converted.83p");
     const QString failed = RunConverter(
-        {QStringLiteral("--name"), QStringLiteral("BANDS"), QStringLiteral("--seconds"),
-         QStringLiteral("1"), QStringLiteral("--seed"), QString::number(kSaveSecond),
-         QStringLiteral("-o"), converted, dir + QStringLiteral("/bands.bmp")});
+        converterOptions + QStringList{QStringLiteral("--name"), name, QStringLiteral("--seconds"),
+                                       QStringLiteral("1"), QStringLiteral("--seed"),
+                                       QString::number(kSaveSecond), QStringLiteral("-o"),
+                                       converted, picture});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(ReadFile(converted) == file);
   }
 
   // Dithered: the box regrades and repaints at once, the preview shows the
-  // levels that are saved, the model shows each pixel dark for its level's
-  // share of the time, and quorvane-convert --dither writes the same bytes.
-  void ditheredSaveShowsThePreviewAndMatchesTheConverter() {
+  // levels, moved bars shape the tone and the converter follows them, and
+  // the bands come back at once.
+  void ditheredBoxRegradesAndTheBarsShapeTheTone() {
     const QString dir = NewDir();
-    // A photograph's kind of content: smooth colour ramps, and a blue and a
-    // green of the same R+G+B side by side.
-    QImage image(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        image.setPixel(x, y,
-                       y > 150 ? (x < 150 ? qRgb(0, 200, 0) : qRgb(0, 0, 200))
-                               : qRgb(x * 255 / 299, y * 255 / 150, (x + y) % 256));
-    const QString picture = dir + QStringLiteral("/photo.bmp");
-    QVERIFY(image.save(picture, "BMP"));
-    vcl::testing::SetNextFileName(picture);
-    ModalDriver driver([](QWidget*) {
-      Form2->CheckBox2->SetChecked(true);  // "Entire Image"
-      QTest::keyPress(Form2->CheckBox1->Widget(), Qt::Key_Space);
-    });
-    Form1->Open1->Click();
-    QVERIFY(driver.ran() && Form1->ImageLoaded);
+    const QString picture = WritePhoto(dir);
+    QVERIFY(OpenEntirePicture(picture));
     const QImage bandsShown = Form1->ClientImage();
 
-    QTest::mouseClick(Form1->DitherBox->Box(), Qt::LeftButton, {},
-                      QPoint(6, Form1->DitherBox->Box()->height() / 2));
+    ClickDithered();
     QVERIFY(Form1->Dithered);
     QVERIFY(!Form1->Timer->Enabled());
     // The preview changed at once and shows the levels, cell by cell.
@@ -199,49 +237,27 @@ class EndToEnd : public QObject {
     Form1->Time->SetPosition(1);
     const QString saved = dir + QStringLiteral("/photo.83p");
     SaveAs(saved);
-    QVERIFY(vcl::testing::Messages().empty());
-    const QByteArray file = ReadFile(saved);
-    const QString wrong = CheckProgramFile(file, {&Form1->Levels, "PHOTO"});
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-
-    ti83::RunOptions options;
-    options.windowStart = kSecond / 10;
-    options.windowEnd = kSecond * 9 / 10;
-    options.maxTStates = 2 * kSecond;
-    std::string error;
-    const ti83::RunResult run = RunOnModel(saved, options, error);
-    QVERIFY2(error.empty(), error.c_str());
-    QCOMPARE(run.reason, ti83::EndReason::Returned);
-    const QString off = PixelOffItsLevel(run);
-    QVERIFY2(off.isEmpty(), qPrintable(off));
-
-    const QString converted = dir + QStringLiteral("/converted.83p");
-    const QString failed =
-        RunConverter({QStringLiteral("--dither"), QStringLiteral("--entire"),
-                      QStringLiteral("--name"), QStringLiteral("PHOTO"),
-                      QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--seed"),
-                      QString::number(kSaveSecond), QStringLiteral("-o"), converted, picture});
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QVERIFY(ReadFile(converted) == file);
+    const QByteArray defaultBars = ReadFile(saved);
 
     // Moved bars shape the dithered tone, and the converter follows them too.
     Form1->TBar1->SetPosition(250);
     Form1->TBar2->SetPosition(400);
     Form1->TimerTimer(nullptr);
     SaveAs(saved);
-    const QString refailed = RunConverter(
+    QVERIFY(vcl::testing::Messages().empty());
+    const QString converted = dir + QStringLiteral("/converted.83p");
+    const QString failed = RunConverter(
         {QStringLiteral("--dither"), QStringLiteral("--entire"), QStringLiteral("--name"),
          QStringLiteral("PHOTO"), QStringLiteral("--seconds"), QStringLiteral("1"),
          QStringLiteral("--thresholds"), QStringLiteral("250,400,450,600"),
          QStringLiteral("--seed"), QString::number(kSaveSecond), QStringLiteral("-o"), converted,
          picture});
-    QVERIFY2(refailed.isEmpty(), qPrintable(refailed));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(ReadFile(converted) == ReadFile(saved));
-    QVERIFY(ReadFile(saved) != file);
+    QVERIFY(ReadFile(saved) != defaultBars);
 
     // Back to the bands, at once.
-    QTest::mouseClick(Form1->DitherBox->Box(), Qt::LeftButton, {},
-                      QPoint(6, Form1->DitherBox->Box()->height() / 2));
+    ClickDithered();
     QVERIFY(!Form1->Dithered);
     Form1->DefClick(nullptr);
     const QRect preview(205, 5, 192, 125);

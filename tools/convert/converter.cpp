@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "bmp_reader.h"
-#include "calcfile/data_files.h"
 #include "calcfile/pipeline.h"
+#include "fileio/data_files.h"
+#include "fileio/file_io.h"
 #include "picture_limits.h"
 #include "qt_decoder.h"
 
@@ -135,8 +136,8 @@ calcfile::Status ReadPicture(const Options& options, const std::string& path,
 namespace {
 
 // Puts the staged files in place, reporting each that could not be.
-bool CommitBatch(calcfile::FileBatch& batch) {
-  const std::vector<calcfile::FileBatch::Failure> failed = batch.Commit();
+bool CommitBatch(fileio::FileBatch& batch) {
+  const std::vector<fileio::FileBatch::Failure> failed = batch.Commit();
   for (const auto& f : failed) Report(f.path, "Error writing file: " + f.reason);
   return failed.empty();
 }
@@ -152,7 +153,7 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
     Report(path, "Error writing file: " + png.reason());
     return false;
   }
-  const calcfile::Status written = calcfile::WriteFileAtomically(
+  const calcfile::Status written = fileio::WriteFileAtomically(
       path, reinterpret_cast<const std::uint8_t*>(png->data()), png->size());
   if (!written) {
     Report(path, "Error writing file: " + written.reason());
@@ -164,7 +165,7 @@ bool WritePreview(const std::string& path, const calcfile::LevelGrid& levels) {
 // Converts one picture and stages its file in batch. Returns false after
 // reporting a failure.
 bool ConvertOne(const Options& options, const calcfile::ProgramTemplate& loaded,
-                const std::string& picturePath, calcfile::FileBatch& batch) {
+                const std::string& picturePath, fileio::FileBatch& batch) {
   // Only what the grading needs is read: for the bands, the rows the
   // capture samples.
   const auto sample = std::make_unique_for_overwrite<calcfile::RegionSample>();
@@ -210,7 +211,7 @@ std::string OutputPath(const Options& options, const std::string& picturePath) {
 std::string FindTemplate(const std::string& given, const calcfile::Calculator& calculator) {
   if (!given.empty()) return given;
   // The desktop tool's lookup; never the current folder.
-  return calcfile::FindDataFile(std::string(calculator.templateName));
+  return fileio::FindDataFile(std::string(calculator.templateName));
 }
 
 int Run(const Options& options) {
@@ -222,14 +223,13 @@ int Run(const Options& options) {
            "Error in data: not found in any data folder");
     return kExitFailed;
   }
-  if (const calcfile::Status read =
-          calcfile::LoadTemplate(templatePath, *options.calculator, loaded);
+  if (const calcfile::Status read = fileio::LoadTemplate(templatePath, *options.calculator, loaded);
       !read) {
     Report(templatePath, "Error in data: " + read.reason());
     return kExitFailed;
   }
   bool allWritten = true;
-  calcfile::FileBatch batch;
+  fileio::FileBatch batch;
   for (const std::string& picturePath : options.pictures) {
     allWritten = ConvertOne(options, loaded, picturePath, batch) && allWritten;
     if (batch.StagedCount() >= kBatchFiles) allWritten = CommitBatch(batch) && allWritten;

@@ -6,15 +6,18 @@
 #include <string>
 
 #include "calcfile/pipeline.h"
+#include "exit_status.h"
 #include "options.h"
 
 namespace convert {
 
-// Exit statuses.
-inline constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
+// Exit statuses, those of every command-line tool.
+using toolfiles::kExitBadArguments;
+using toolfiles::kExitFailed;
+using toolfiles::kExitOk;
 
 // The template to use: the given path, or the first of the calculator's
-// template ("config.dat", "config8x.dat") found by calcfile::FindDataFile (the
+// template ("config.dat", "config8x.dat") found by fileio::FindDataFile (the
 // user's folder, beside the executable, the installed data folders); empty
 // when there is none.
 std::string FindTemplate(const std::string& given, const calcfile::Calculator& calculator);

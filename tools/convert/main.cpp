@@ -4,16 +4,14 @@
 #include <vector>
 
 #include "converter.h"
+#include "exit_status.h"
 #include "file_checks.h"
 #include "options.h"
 
 namespace {
 
 int BadArguments(const std::string& error) {
-  std::fprintf(stderr,
-               "quorvane-convert: %s\nTry 'quorvane-convert --help' for more information.\n",
-               error.c_str());
-  return convert::kExitBadArguments;
+  return toolfiles::BadArguments("quorvane-convert", error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/command_line.h"
 #include "picture_limits.h"
 
 namespace convert {
@@ -40,10 +41,6 @@ bool ParseList(const std::string& text, int count, long long low, long long high
     out[i] = int(value);
   }
   return true;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
 }
 
 bool EndsWith(const std::string& s, char c) {
@@ -313,12 +310,6 @@ const std::vector<OptionRow>& OptionTable() {
   return table;
 }
 
-const OptionRow* FindOption(const std::string& name) {
-  for (const OptionRow& row : OptionTable())
-    if (std::find(row.names.begin(), row.names.end(), name) != row.names.end()) return &row;
-  return nullptr;
-}
-
 // The calculator the output names by its extension (.83p, .8xp), if any.
 const calcfile::Calculator* NamedByOutput(const Options& options) {
   if (options.outputIsFolder) return nullptr;
@@ -371,39 +362,23 @@ calcfile::Status Finish(Parsing& p) {
 
 calcfile::Result<Command> ParseArguments(const std::vector<std::string>& args, Options& options) {
   Parsing parsing{options};
-  bool onlyPictures = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (onlyPictures || !StartsWith(arg, "-") || arg == "-") {
-      options.pictures.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyPictures = true;
-      continue;
-    }
-    // A value comes as "--opt=VALUE" or, for an option that takes one, as
-    // the next argument. An option that takes none is known only by itself.
-    std::optional<std::string> value;
-    const std::size_t eq = arg.find('=');
-    if (StartsWith(arg, "--") && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    const OptionRow* row = FindOption(arg);
-    if (row == nullptr || (row->value.empty() && value))
-      return calcfile::Fail("unknown option '" + arg + "'");
-    if (row->command != Command::Convert) return row->command;
-    if (!row->value.empty() && !value) {
-      if (i + 1 >= args.size()) return calcfile::Fail("option '" + arg + "' needs a value");
-      value = args[++i];
-    }
-    // An empty file name would be ignored or opened as nothing at all.
-    if (row->fileName && value->empty())
-      return calcfile::Fail("option '" + arg + "' needs a file name, not an empty value");
-    if (calcfile::Status applied = row->apply(value.value_or(""), parsing); !applied)
-      return applied.error();
-  }
+  Command command = Command::Convert;
+  const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<OptionRow>(
+      args, OptionTable(),
+      [&](const OptionRow& row,
+          const std::vector<std::string>& values) -> calcfile::Result<toolfiles::Next> {
+        command = row.command;
+        if (command != Command::Convert) return toolfiles::Next::Stop;
+        const std::string value = values.empty() ? std::string() : values.front();
+        if (calcfile::Status applied = row.apply(value, parsing); !applied) return applied.error();
+        return toolfiles::Next::Go;
+      },
+      [&](const std::string& picture) {
+        options.pictures.push_back(picture);
+        return calcfile::Status{};
+      });
+  if (!read) return read.error();
+  if (command != Command::Convert) return command;
   if (calcfile::Status whole = Finish(parsing); !whole) return whole.error();
   return Command::Convert;
 }

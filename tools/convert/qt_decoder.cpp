@@ -45,12 +45,9 @@ void Release(QtPicture* picture) {
 
 // Each level cell a 2x2 square of its palette grey.
 calcfile::Result<std::string> PreviewPng(const calcfile::LevelGrid& levels) {
-  QImage preview(calcfile::kCaptureWidth, calcfile::kCaptureHeight, QImage::Format_Grayscale8);
-  for (int y = 0; y < calcfile::kCaptureHeight; ++y) {
-    uchar* row = preview.scanLine(y);
-    for (int x = 0; x < calcfile::kCaptureWidth; ++x)
-      row[x] = calcfile::kGreyPalette[levels[y / 2][x / 2]];
-  }
+  const std::vector<std::uint8_t> greys = calcfile::PaintLevels(levels, 2);
+  const QImage preview(greys.data(), 2 * calcfile::kScreenWidth, 2 * calcfile::kScreenHeight,
+                       2 * calcfile::kScreenWidth, QImage::Format_Grayscale8);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

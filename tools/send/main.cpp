@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "calcfile/program_variable.h"
+#include "cmdline/command_line.h"
+#include "exit_status.h"
 #include "link/send.h"
 
 namespace {
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitBadArguments = 2;
+using toolfiles::kExitFailed;
+using toolfiles::kExitOk;
 
 // "FILE.83p|FILE.8xp" and "TI-83 or TI-83 Plus/TI-84 Plus", from the
 // calculator table.
@@ -73,9 +76,7 @@ std::string Usage() {
 }
 
 int BadArguments(const std::string& error) {
-  std::fprintf(stderr, "quorvane-send: %s\nTry 'quorvane-send --help' for more information.\n",
-               error.c_str());
-  return kExitBadArguments;
+  return toolfiles::BadArguments("quorvane-send", error);
 }
 
 bool ParseSeconds(const std::string& text, unsigned& tenths) {
@@ -93,6 +94,76 @@ int Failed(const std::string& path, const std::string& message) {
   return kExitFailed;
 }
 
+enum class Action { Send, Help, Version };
+
+// What the command line asks for.
+struct Request {
+  Action action = Action::Send;
+  std::string path;
+  std::string cableText;  // empty: the first TI USB cable found
+  calclink::SendOptions options;
+};
+
+// One option: its names, its value's name (empty: none) and what it does.
+struct OptionRow {
+  std::vector<std::string> names;
+  std::string value;
+  bool fileName = false;
+  calcfile::Result<toolfiles::Next> (*apply)(const std::string& value, Request& request);
+};
+
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> table = {
+      {{"--cable"},
+       "KIND[:PORT]",
+       false,
+       [](const std::string& value, Request& r) -> calcfile::Result<toolfiles::Next> {
+         r.cableText = value;
+         return toolfiles::Next::Go;
+       }},
+      {{"--timeout"},
+       "SECONDS",
+       false,
+       [](const std::string& value, Request& r) -> calcfile::Result<toolfiles::Next> {
+         if (!ParseSeconds(value, r.options.timeoutTenths))
+           return calcfile::Fail("the timeout must be 0.1 to 60 seconds: '" + value + "'");
+         return toolfiles::Next::Go;
+       }},
+      {{"--help"},
+       "",
+       false,
+       [](const std::string&, Request& r) -> calcfile::Result<toolfiles::Next> {
+         r.action = Action::Help;
+         return toolfiles::Next::Stop;
+       }},
+      {{"--version"},
+       "",
+       false,
+       [](const std::string&, Request& r) -> calcfile::Result<toolfiles::Next> {
+         r.action = Action::Version;
+         return toolfiles::Next::Stop;
+       }},
+  };
+  return table;
+}
+
+calcfile::Result<toolfiles::Next> ReadRequest(const std::vector<std::string>& args,
+                                              Request& request) {
+  const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<OptionRow>(
+      args, OptionTable(),
+      [&](const OptionRow& row, const std::vector<std::string>& values) {
+        return row.apply(values.empty() ? std::string() : values.front(), request);
+      },
+      [&](const std::string& word) -> calcfile::Status {
+        if (!request.path.empty()) return calcfile::Fail("one program file, please");
+        request.path = word;
+        return {};
+      });
+  if (read && *read == toolfiles::Next::Go && request.path.empty())
+    return calcfile::Fail("no program file given");
+  return read;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,41 +171,20 @@ int main(int argc, char** argv) {
   // must end the send with a message, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  std::string path, cableText;
-  calclink::SendOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help") {
-      std::fputs(Usage().c_str(), stdout);
-      return kExitOk;
-    }
-    if (a == "--version") {
-      std::puts("quorvane-send " QUORVANE_VERSION);
-      return kExitOk;
-    }
-    if (a == "--cable" || a == "--timeout") {
-      if (i + 1 == args.size()) return BadArguments("option '" + a + "' needs a value");
-      const std::string& value = args[++i];
-      if (a == "--cable") {
-        cableText = value;
-      } else if (!ParseSeconds(value, options.timeoutTenths)) {
-        return BadArguments("the timeout must be 0.1 to 60 seconds: '" + value + "'");
-      }
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-      return BadArguments("unknown option '" + a + "'");
-    } else {
-      if (a == "--") {
-        if (i + 2 != args.size()) return BadArguments("one program file, please");
-        path = args[++i];
-      } else if (!path.empty()) {
-        return BadArguments("one program file, please");
-      } else {
-        path = a;
-      }
-    }
+  Request request;
+  const calcfile::Result<toolfiles::Next> read = ReadRequest({argv + 1, argv + argc}, request);
+  if (!read) return BadArguments(read.reason());
+  if (request.action == Action::Help) {
+    std::fputs(Usage().c_str(), stdout);
+    return kExitOk;
   }
-  if (path.empty()) return BadArguments("no program file given");
+  if (request.action == Action::Version) {
+    std::puts("quorvane-send " QUORVANE_VERSION);
+    return kExitOk;
+  }
+  const std::string& path = request.path;
+  const std::string& cableText = request.cableText;
+  const calclink::SendOptions& options = request.options;
 
   calclink::Cable cable;
   if (!cableText.empty()) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "calcfile/calcfile.h"
+#include "exit_status.h"
+#include "fileio/file_io.h"
 #include "options.h"
 #include "png.h"
 #include "report.h"
@@ -26,8 +28,7 @@ calcfile::Status WritePicture(const sim::Options& options, ti83::Calculator& cal
   const int scale = options.scale;
   const std::vector<std::uint8_t> png = sim::GreyPng(
       ti83::kScreenWidth * scale, ti83::kScreenHeight * scale, sim::ScreenPicture(pictured, scale));
-  const calcfile::Status written =
-      calcfile::WriteFileAtomically(options.png, png.data(), png.size());
+  const calcfile::Status written = fileio::WriteFileAtomically(options.png, png.data(), png.size());
   if (!written) return calcfile::Fail("cannot write " + options.png + ": " + written.reason());
   char window[64];
   std::snprintf(window, sizeof window, "%.3f .. %.3f s", pictured.windowStart / ti83::kClockHz,
@@ -44,14 +45,14 @@ int Simulate(const sim::Options& options) {
         {{"the program file", options.file}}, {{"--png", options.png}});
     if (!distinct) {
       std::cerr << "quorvane-sim: " << distinct.reason() << "\n";
-      return 2;
+      return toolfiles::kExitBadArguments;
     }
   }
 
   ti83::Calculator calculator;
   if (const calcfile::Status loaded = calculator.LoadProgramPath(options.file); !loaded) {
     std::cerr << "quorvane-sim: " << options.file << ": " << loaded.reason() << "\n";
-    return 2;
+    return toolfiles::kExitBadArguments;
   }
 
   ti83::Model model = calculator.DefaultModel();
@@ -60,7 +61,7 @@ int Simulate(const sim::Options& options) {
     std::cerr << "quorvane-sim: " << options.file << ": a "
               << ti83::FormExtension(calculator.Form()) << " program does not run on the "
               << ti83::Spec(model).name << "\n";
-    return 2;
+    return toolfiles::kExitBadArguments;
   }
   const ti83::RunOptions run = sim::RunSettings(options, model);
   const ti83::RunResult result = calculator.Run(run);
@@ -72,23 +73,21 @@ int Simulate(const sim::Options& options) {
     const calcfile::Status pictured = WritePicture(options, calculator, run, result, planes);
     if (!pictured) {
       std::cerr << "quorvane-sim: " << pictured.reason() << "\n";
-      return 2;
+      return toolfiles::kExitBadArguments;
     }
   }
-  return sim::RunIsSound(result) && sim::GoalsMet(planes) ? 0 : 1;
+  return sim::RunIsSound(result) && sim::GoalsMet(planes) ? toolfiles::kExitOk
+                                                          : toolfiles::kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const calcfile::Result<sim::Options> options = sim::ParseOptions(argc, argv);
-  if (!options) {
-    std::cerr << "quorvane-sim: " << options.reason() << "\n\n" << sim::UsageText();
-    return 2;
-  }
+  if (!options) return toolfiles::BadArguments("quorvane-sim", options.reason());
   if (options->help) {
     std::cout << sim::UsageText();
-    return 0;
+    return toolfiles::kExitOk;
   }
 
   return Simulate(*options);

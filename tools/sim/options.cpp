@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calcfile/calculator.h"
+#include "cmdline/command_line.h"
 #include "ti83model/programfile.h"
 
 namespace sim {
@@ -85,7 +86,7 @@ calcfile::Result<double> ParseNumber(const char* option, const std::string& text
 
 // Reads a number option's value into `into`.
 template <typename T>
-Status ReadNumber(const char* name, const char* text, const NumberRule& rule, T& into) {
+Status ReadNumber(const char* name, const std::string& text, const NumberRule& rule, T& into) {
   const calcfile::Result<double> n = ParseNumber(name, text, rule);
   if (!n) return n.error();
   into = static_cast<T>(*n);
@@ -122,7 +123,7 @@ struct Parse {
   std::vector<PendingKey> keys;
 };
 
-using Values = std::span<char* const>;
+using Values = std::span<const std::string>;
 
 // One option of the command line: its name, the values it takes as the
 // usage names them, what it makes of them, and its line of the usage.
@@ -273,10 +274,26 @@ const OptionRow kOptionRows[] = {
      [] { return std::string("show this text"); }, "-h"},
 };
 
-const OptionRow* FindOption(const std::string& arg) {
-  for (const OptionRow& row : kOptionRows)
-    if (arg == row.name || (row.alias != nullptr && arg == row.alias)) return &row;
-  return nullptr;
+// An option row as the command-line reader takes it: its names and values.
+struct ReaderRow {
+  std::vector<std::string> names;
+  std::string value;
+  bool fileName = false;
+  const OptionRow* row = nullptr;
+  int ValueCount() const { return row->ValueCount(); }
+};
+
+const std::vector<ReaderRow>& ReaderRows() {
+  static const std::vector<ReaderRow> rows = [] {
+    std::vector<ReaderRow> built;
+    for (const OptionRow& row : kOptionRows) {
+      std::vector<std::string> names{row.name};
+      if (row.alias != nullptr) names.emplace_back(row.alias);
+      built.push_back({names, row.values, false, &row});
+    }
+    return built;
+  }();
+  return rows;
 }
 
 // Options for a feature only some members have: the calculator given must
@@ -366,24 +383,20 @@ std::string UsageText() {
 calcfile::Result<Options> ParseOptions(int argc, char** argv) {
   Parse parse;
   Options& o = parse.options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (const OptionRow* row = FindOption(arg)) {
-      const int count = row->ValueCount();
-      if (i + count >= argc)
-        return Fail(arg + " needs " + std::to_string(count) + (count == 1 ? " value" : " values"));
-      const Status taken =
-          row->take(row->name, Values(argv + i + 1, static_cast<std::size_t>(count)), parse);
-      if (!taken) return taken.error();
-      i += count;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Fail("unknown option: " + arg);
-    } else if (o.file.empty()) {
-      o.file = arg;
-    } else {
-      return Fail("more than one file given");
-    }
-  }
+  const calcfile::Result<toolfiles::Next> read = toolfiles::ReadCommandLine<ReaderRow>(
+      {argv + 1, argv + argc}, ReaderRows(),
+      [&](const ReaderRow& r,
+          const std::vector<std::string>& values) -> calcfile::Result<toolfiles::Next> {
+        if (const Status taken = r.row->take(r.row->name, Values(values), parse); !taken)
+          return taken.error();
+        return toolfiles::Next::Go;
+      },
+      [&](const std::string& word) -> Status {
+        if (!o.file.empty()) return Fail("more than one file given");
+        o.file = word;
+        return {};
+      });
+  if (!read) return read.error();
   if (o.help) return o;
   if (o.file.empty()) return Fail("no program file given");
   for (const MemberFeature& feature : kMemberFeatures)

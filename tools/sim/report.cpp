@@ -96,9 +96,11 @@ bool GoalsMet(const PlaneFigures& f) {
   return MissedGoals(f).empty();
 }
 
-void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
-                 std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
-  const ti83::MachineSpec& spec = ti83::Spec(settings.model.value_or(run.exit.model));
+namespace {
+
+// The program, the calculator and the run's settings.
+void PrintSetup(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
+                std::size_t codeBytes, const ti83::MachineSpec& spec) {
   out << "program:       " << o.file << " (" << codeBytes << " bytes of code at "
       << Hex(spec.userMem, 4) << ")\n";
   out << "calculator:    " << spec.name
@@ -118,7 +120,10 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
   for (const ti83::KeyPress& k : o.keys)
     out << ", " << ti83::KeyName(k.key) << " at " << Seconds(k.pressAt);
   out << "\n";
+}
 
+// How and when the run ended.
+void PrintEnding(std::ostream& out, const ti83::RunResult& run) {
   out << "ended:         ";
   switch (run.reason) {
     case ti83::EndReason::Returned:
@@ -133,7 +138,10 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
   }
   out << " at " << Grouped(run.endTState) << " T-states at 6 MHz (" << Seconds(run.endTState)
       << ")\n";
+}
 
+// The plane period, the grey cycle, the planes' shares and the goal.
+void PrintPlanes(std::ostream& out, const PlaneFigures& f) {
   if (f.period.count == 0) {
     out << "plane period:  fewer than two full-screen writes\n";
   } else {
@@ -156,7 +164,10 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
         << " grey cycles a second): " << Verdict(periodMet) << "; four planes equal within 1%: "
         << (f.cycles > 0 ? Verdict(sharesMet) : "no whole cycle") << "\n";
   }
+}
 
+// What the program did to the LCD, the ports, the keypad and memory.
+void PrintHardwareUse(std::ostream& out, const ti83::RunResult& run) {
   out << "LCD:           " << run.lcdViolations << " accesses too soon, tightest gap "
       << (run.lcdTightestGap > 0 ? Grouped(run.lcdTightestGap) + " T-states" : std::string("none"))
       << ", " << run.lcdForbiddenCommands << " forbidden commands, " << run.lcdStatusReads
@@ -169,8 +180,10 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
   for (const ti83::StrayWrite& s : run.strayWrites)
     out << "               " << Hex(s.value, 2) << " to " << Hex(s.address, 4) << " by "
         << Hex(s.pc, 4) << " at " << Grouped(s.tState) << "\n";
+}
 
-  const ti83::ExitState& e = run.exit;
+// The state the program leaves the calculator in.
+void PrintExitState(std::ostream& out, const ti83::ExitState& e, const ti83::MachineSpec& spec) {
   out << "exit state:    IY=" << Hex(e.iy, 4) << " SP=" << Hex(e.sp, 4) << " IM " << e.interruptMode
       << (e.iff1 ? " EI" : " DI") << " port03=" << Hex(e.port03, 2)
       << " port04=" << Hex(e.port04, 2) << " (found " << Hex(e.port04Initial, 2)
@@ -203,7 +216,11 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
       << (e.lcdRowIncrement ? ", row auto-increment" : ", not row auto-increment")
       << (e.lcdOn ? ", on" : ", off") << ", start row " << e.lcdStartRow << ", contrast "
       << e.lcdContrast << (e.screenClear ? ", screen clear" : ", screen NOT clear") << "\n";
-  std::vector<std::string> problems = e.Problems();
+}
+
+// The problems found, or that there are none.
+void PrintProblems(std::ostream& out, const ti83::RunResult& run, const PlaneFigures& f) {
+  std::vector<std::string> problems = run.exit.Problems();
   for (const std::string& m : MissedGoals(f)) problems.push_back(m);
   if (run.reason != ti83::EndReason::Returned) {
     out << "problems:      (the program did not return)\n";
@@ -213,6 +230,19 @@ void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& se
   } else {
     for (const std::string& p : problems) out << "problem:       " << p << "\n";
   }
+}
+
+}  // namespace
+
+void PrintReport(std::ostream& out, const Options& o, const ti83::RunOptions& settings,
+                 std::size_t codeBytes, const ti83::RunResult& run, const PlaneFigures& f) {
+  const ti83::MachineSpec& spec = ti83::Spec(settings.model.value_or(run.exit.model));
+  PrintSetup(out, o, settings, codeBytes, spec);
+  PrintEnding(out, run);
+  PrintPlanes(out, f);
+  PrintHardwareUse(out, run);
+  PrintExitState(out, run.exit, spec);
+  PrintProblems(out, run, f);
 }
 
 std::pair<std::uint64_t, std::uint64_t> PictureWindow(const Options& o, const ti83::RunResult& run,

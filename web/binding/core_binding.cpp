@@ -1,18 +1,22 @@
 // The web page's one door into the core: the facts the page shows and
 // checks (limits, defaults, the calculator rows, the palette, the messages),
-// a picture sampled once per region into what the gradings need, the levels
-// for the preview, and the program file's bytes. The page decides nothing of
-// its own about grading, file layout, names or limits: it asks here.
+// the region's rules, a picture sampled once per region into what the
+// gradings need, the levels for the preview, and the program file's bytes.
+// The page decides nothing of its own about grading, file layout, names,
+// limits or regions: it asks here.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
+#include "calcfile/region.h"
 #include "dusb/variable.h"
 
 using emscripten::val;
@@ -71,6 +75,92 @@ std::string CheckSettings(const std::string& name, bool endByTime, int seconds) 
   if (endByTime)
     if (calcfile::Status valid = calcfile::CheckSeconds(seconds); !valid) return valid.reason();
   return {};
+}
+
+// ---- The region's rules: regions are {x, y, width, height} in picture pixels,
+// corners "tl" or "br"; a refused drag or key gives null.
+
+calcfile::Region RegionOf(const val& r) {
+  return {r["x"].as<int>(), r["y"].as<int>(), r["width"].as<int>(), r["height"].as<int>()};
+}
+
+val RegionValue(const calcfile::Region& r) {
+  val out = val::object();
+  out.set("x", r.x);
+  out.set("y", r.y);
+  out.set("width", r.width);
+  out.set("height", r.height);
+  return out;
+}
+
+val RegionOrNull(const std::optional<calcfile::Region>& r) {
+  return r ? RegionValue(*r) : val::null();
+}
+
+calcfile::Corner CornerOf(const std::string& corner) {
+  return corner == "tl" ? calcfile::Corner::TopLeft : calcfile::Corner::BottomRight;
+}
+
+val LargestRegion(const val& box) {
+  return RegionValue(calcfile::LargestOfScreenShape(RegionOf(box)));
+}
+
+val EntireRegion(int width, int height) {
+  return RegionValue(calcfile::EntireImage({width, height}));
+}
+
+// A corner dragged to the pointer (x, y), as the selection window's release takes it.
+val CornerDrag(const val& from, const std::string& corner, int x, int y, bool stretch, int width,
+               int height) {
+  return RegionOrNull(
+      calcfile::ResizedByDrag(RegionOf(from), CornerOf(corner), {x, y}, stretch, {width, height}));
+}
+
+// The region dragged by (dx, dy), as the selection window's release takes it.
+val MoveDrag(const val& from, int dx, int dy, int width, int height) {
+  return RegionOrNull(calcfile::MovedByDrag(RegionOf(from), {dx, dy}, {width, height}));
+}
+
+val NudgeRegion(const val& from, int dx, int dy, int width, int height) {
+  return RegionValue(calcfile::NudgedInside(RegionOf(from), {dx, dy}, {width, height}));
+}
+
+val NudgeCorner(const val& from, const std::string& corner, int dx, int dy, bool stretch, int width,
+                int height) {
+  return RegionOrNull(
+      calcfile::NudgedCorner(RegionOf(from), CornerOf(corner), {dx, dy}, stretch, {width, height}));
+}
+
+// The size a picture is decoded at: {width, height}.
+val WorkingSize(int width, int height) {
+  const calcfile::Size size = calcfile::WorkingSize({width, height});
+  val out = val::object();
+  out.set("width", size.width);
+  out.set("height", size.height);
+  return out;
+}
+
+// A region of the full picture in the working picture's pixels.
+val WorkingRegion(const val& region, int fullWidth, int fullHeight, int width, int height) {
+  return RegionValue(
+      calcfile::WorkingRegion(RegionOf(region), {fullWidth, fullHeight}, {width, height}));
+}
+
+// The levels (96x64, one byte a pixel, row by row) painted in the preview's
+// greys as RGBA pixels: a view the page copies at once; empty for anything
+// else.
+val LevelsAsRgba(const val& levels) {
+  static std::vector<std::uint8_t> rgba;
+  const std::vector<std::uint8_t> given =
+      emscripten::convertJSArrayToNumberVector<std::uint8_t>(levels);
+  calcfile::LevelGrid grid;
+  rgba.clear();
+  if (given.size() == sizeof grid) {
+    std::memcpy(grid, given.data(), sizeof grid);
+    for (std::uint8_t grey : calcfile::PaintLevels(grid, 1))
+      rgba.insert(rgba.end(), {grey, grey, grey, 255});
+  }
+  return val(emscripten::typed_memory_view(rgba.size(), rgba.data()));
 }
 
 // The page's picture and what its region gives the gradings.
@@ -190,6 +280,15 @@ class Core {
 EMSCRIPTEN_BINDINGS(quorvane_core) {
   emscripten::function("facts", &Facts);
   emscripten::function("checkSettings", &CheckSettings);
+  emscripten::function("largestRegion", &LargestRegion);
+  emscripten::function("entireRegion", &EntireRegion);
+  emscripten::function("cornerDrag", &CornerDrag);
+  emscripten::function("moveDrag", &MoveDrag);
+  emscripten::function("nudgeRegion", &NudgeRegion);
+  emscripten::function("nudgeCorner", &NudgeCorner);
+  emscripten::function("workingSize", &WorkingSize);
+  emscripten::function("workingRegion", &WorkingRegion);
+  emscripten::function("levelsAsRgba", &LevelsAsRgba);
   emscripten::class_<Core>("Core")
       .constructor<>()
       .function("loadTemplate", &Core::loadTemplate)

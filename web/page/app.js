@@ -124,12 +124,13 @@ class Page {
     this.opener = opener;
     /** @type {import('./decode.js').Picture | null} */
     this.picture = null;
+    this.module = module;
     /** @type {{ file: Blob, name: string } | null} */
     this.shown = null;
     this.pending = 0;
     this.opening = 0;
     this.bars = [1, 2, 3, 4].map((n) => element(`bar${n}`, HTMLInputElement));
-    this.preview = new Preview(element('preview', HTMLCanvasElement), facts);
+    this.preview = new Preview(element('preview', HTMLCanvasElement), facts, module);
     this.preview.clear();
     this.grader = new PreviewGrader((levels) => this.preview.paint(levels));
     this.settings = new Settings(facts, checkSettings, window.localStorage);
@@ -143,7 +144,7 @@ class Page {
       frame: element('selection', HTMLElement),
       stretchBox: element('stretch', HTMLInputElement),
       entireBox: element('entire', HTMLInputElement),
-      shape: { width: facts.screenWidth, height: facts.screenHeight },
+      rules: module,
       onChange: (region) => this.onRegion(region),
     });
     this.output = new Output({
@@ -197,6 +198,7 @@ class Page {
         minWidth: this.facts.screenWidth,
         minHeight: this.facts.screenHeight,
         onStep: (step) => { if (opening === this.opening) this.opener.showBusy(step); },
+        rules: this.module,
       });
       if (opening !== this.opening) return;
       this.show(picture, blob, name);
@@ -245,7 +247,7 @@ class Page {
   // The core samples the region; what it cannot use is said, and nothing is
   // previewed or made from it.
   onRegion(region) {
-    const inWorking = workingRegion(this.picture, region);
+    const inWorking = workingRegion(this.picture, region, this.module);
     this.grader.setRegion(inWorking);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
     this.regionSize.textContent = problem ? messages.regionFailed(problem) : messages.region(region);

@@ -3,7 +3,6 @@
 // when it is large; HEIC photos go through a decoder loaded only when one is
 // opened. A picture smaller than the calculator's screen, or larger than the
 // page can open in a few seconds, is refused before decoding.
-import { MAX_WORKING_PIXELS } from './picture.js';
 import { pictureSize, isHeif } from './picture_size.js';
 import { messages } from './messages.js';
 
@@ -20,21 +19,22 @@ export class PictureError extends Error {}
  *   data: Uint8ClampedArray, canvas: HTMLCanvasElement, photo: boolean }} Picture
  * @param {Blob} blob
  * @param {string} name
- * @param {{ minWidth: number, minHeight: number, onStep: (step: string) => void }} options
+ * @param {{ minWidth: number, minHeight: number, onStep: (step: string) => void, rules: any }} options
+ *   rules: the core's module, whose region rules give the working size
  * @returns {Promise<Picture>}
  */
-export async function decodePicture(blob, name, { minWidth, minHeight, onStep }) {
+export async function decodePicture(blob, name, { minWidth, minHeight, onStep, rules }) {
   onStep(messages.reading);
   const head = new Uint8Array(await blob.slice(0, 65536).arrayBuffer());
   const heif = isHeif(head);
   const size = heif ? null : pictureSize(head);
   if (size) checkSize(name, size.width, size.height, minWidth, minHeight);
-  const bitmap = heif ? await decodeHeif(blob, name, onStep) : await decodeInBrowser(blob, name, size, onStep);
+  const bitmap = heif ? await decodeHeif(blob, name, onStep) : await decodeInBrowser(blob, name, size, onStep, rules);
   try {
     onStep(messages.preparing);
     const full = fullSize(bitmap, size);
     checkSize(name, full.width, full.height, minWidth, minHeight);
-    return { ...full, ...pixelsOf(bitmap), photo: heif || (head[0] === 0xff && head[1] === 0xd8) };
+    return { ...full, ...pixelsOf(bitmap, rules), photo: heif || (head[0] === 0xff && head[1] === 0xd8) };
   } finally {
     bitmap.close();
   }
@@ -49,12 +49,13 @@ function checkSize(name, width, height, minWidth, minHeight) {
 // The browser's decoder, told the working width when the file says its size.
 // The width it is told is that of the picture once turned upright, which the
 // header does not say: the smaller side is given, which fits either way.
-async function decodeInBrowser(blob, name, size, onStep) {
+async function decodeInBrowser(blob, name, size, onStep, rules) {
   onStep(messages.decoding);
   /** @type {ImageBitmapOptions} */
   const options = { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
-  if (size && size.width * size.height > MAX_WORKING_PIXELS) {
-    const scale = Math.sqrt(MAX_WORKING_PIXELS / (size.width * size.height));
+  const working = size && rules.workingSize(size.width, size.height);
+  if (working && working.width < size.width) {
+    const scale = working.width / size.width;
     options.resizeWidth = Math.max(1, Math.round(Math.min(size.width, size.height) * scale));
     options.resizeQuality = 'medium';
   }
@@ -72,12 +73,10 @@ function fullSize(bitmap, size) {
   return turned ? { fullWidth: size.height, fullHeight: size.width } : { fullWidth: size.width, fullHeight: size.height };
 }
 
-// The working picture: at most MAX_WORKING_PIXELS, over white (as a
+// The working picture at the core's working size, over white (as a
 // transparent picture shows on a page), as RGBA bytes and a canvas to show.
-function pixelsOf(bitmap) {
-  const scale = Math.min(1, Math.sqrt(MAX_WORKING_PIXELS / (bitmap.width * bitmap.height)));
-  const width = Math.max(1, Math.round(bitmap.width * scale));
-  const height = Math.max(1, Math.round(bitmap.height * scale));
+function pixelsOf(bitmap, rules) {
+  const { width, height } = rules.workingSize(bitmap.width, bitmap.height);
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;

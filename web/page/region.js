@@ -2,17 +2,19 @@
 // resized by mouse, touch or keyboard. It keeps the screen's shape unless
 // "Stretch image" is checked; "Entire Image" takes the whole picture.
 // Positions are the picture's own pixels, right and bottom edges outside.
-
-const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+// The core's region rules decide every region: a drag gives what the
+// desktop's selection window gives for the same drag, and while it goes on
+// the frame shows what a release there would give.
 
 export class RegionEditor {
-  // shape: {width, height} of the screen, whose proportions a kept region has.
-  constructor({ stage, frame, stretchBox, entireBox, shape, onChange }) {
+  // rules: the core's module, whose region rules (largestRegion, cornerDrag,
+  // moveDrag, nudgeRegion, nudgeCorner) this editor asks.
+  constructor({ stage, frame, stretchBox, entireBox, rules, onChange }) {
     this.stage = stage;
     this.frame = frame;
     this.stretchBox = stretchBox;
     this.entireBox = entireBox;
-    this.shape = shape;
+    this.rules = rules;
     this.onChange = onChange;
     this.picture = null;
     this.chosen = null;
@@ -39,26 +41,13 @@ export class RegionEditor {
   // The region the program is made from.
   get region() {
     if (!this.picture) return null;
-    if (this.entireBox.checked) return { x: 0, y: 0, width: this.picture.width, height: this.picture.height };
+    if (this.entireBox.checked) return this.rules.entireRegion(this.picture.width, this.picture.height);
     return { ...this.chosen };
   }
 
   // The largest region of the screen's shape inside box, centred in it.
   largestKept(box) {
-    let width = box.width;
-    let height = Math.floor((width * this.shape.height) / this.shape.width);
-    if (height > box.height || height < 1) {
-      height = box.height;
-      width = Math.max(1, Math.floor((height * this.shape.width) / this.shape.height));
-    }
-    width = Math.min(width, box.width);
-    height = Math.max(1, Math.min(height, box.height));
-    return {
-      x: box.x + Math.floor((box.width - width) / 2),
-      y: box.y + Math.floor((box.height - height) / 2),
-      width,
-      height,
-    };
+    return this.rules.largestRegion(box);
   }
 
   onStretchChange() {
@@ -109,9 +98,10 @@ export class RegionEditor {
     if (!this.drag || event.pointerId !== this.drag.id) return;
     const at = this.pointAt(event);
     const { start, cornerAt } = this.drag;
+    // The corner goes where the pointer's movement takes it.
     const cornerTo = { x: cornerAt.x + at.x - start.x, y: cornerAt.y + at.y - start.y };
-    const next = this.drag.corner ? this.resized(this.drag.from, this.drag.corner, cornerTo) : this.moved(at);
-    if (next && !sameRegion(next, this.chosen)) {
+    const next = (this.drag.corner ? this.resized(cornerTo) : this.moved(at)) || this.drag.from;
+    if (!sameRegion(next, this.chosen)) {
       this.chosen = next;
       this.show(true);
     }
@@ -122,38 +112,20 @@ export class RegionEditor {
     this.drag = null;
   }
 
-  // The region moved with the pointer, kept inside the picture.
+  // The region moved with the pointer, or null where the move would leave
+  // the picture.
   moved(at) {
-    const from = this.drag.from;
-    return {
-      ...from,
-      x: clamp(Math.round(from.x + at.x - this.drag.start.x), 0, this.picture.width - from.width),
-      y: clamp(Math.round(from.y + at.y - this.drag.start.y), 0, this.picture.height - from.height),
-    };
+    const { from, start } = this.drag;
+    const { width, height } = this.picture;
+    return this.rules.moveDrag(from, Math.round(at.x - start.x), Math.round(at.y - start.y), width, height);
   }
 
-  // The region with one corner at the point (clamped to the picture) and the
-  // opposite corner fixed; of the screen's shape unless stretched.
-  resized(from, corner, at) {
-    const right = from.x + from.width;
-    const bottom = from.y + from.height;
-    const x = clamp(Math.round(at.x), 0, this.picture.width);
-    const y = clamp(Math.round(at.y), 0, this.picture.height);
-    let width = corner === 'tl' ? right - x : x - from.x;
-    let height = corner === 'tl' ? bottom - y : y - from.y;
-    if (width < 1 || height < 1) return null;
-    if (this.kept) [width, height] = this.keptSize(width, height);
-    if (width < 1 || height < 1) return null;
-    return corner === 'tl'
-      ? { x: right - width, y: bottom - height, width, height }
-      : { x: from.x, y: from.y, width, height };
-  }
-
-  // The largest size of the screen's shape within width x height.
-  keptSize(width, height) {
-    const { width: sw, height: sh } = this.shape;
-    if (height * sw > width * sh) return [width, Math.floor((width * sh) / sw)];
-    return [Math.floor((height * sw) / sh), height];
+  // The region with the dragged corner at cornerTo and the opposite one
+  // fixed, or null where the release would be refused.
+  resized(cornerTo) {
+    const { from, corner } = this.drag;
+    const { width, height } = this.picture;
+    return this.rules.cornerDrag(from, corner, Math.round(cornerTo.x), Math.round(cornerTo.y), !this.kept, width, height);
   }
 
   onKey(event) {
@@ -171,32 +143,16 @@ export class RegionEditor {
     }
   }
 
+  // The region moved by the keys, held inside the picture.
   nudged(dx, dy) {
-    const r = this.chosen;
-    return {
-      ...r,
-      x: clamp(r.x + dx, 0, this.picture.width - r.width),
-      y: clamp(r.y + dy, 0, this.picture.height - r.height),
-    };
+    return this.rules.nudgeRegion(this.chosen, dx, dy, this.picture.width, this.picture.height);
   }
 
   // One corner moved by the keys; with the shape kept the other side
-  // follows the side the key changed.
+  // follows the side the key changed. Null where it would not fit.
   nudgedCorner(corner, dx, dy) {
-    const r = this.chosen;
-    const sign = corner === 'tl' ? -1 : 1;
-    let width = r.width + sign * dx;
-    let height = r.height + sign * dy;
-    if (this.kept) {
-      const { width: sw, height: sh } = this.shape;
-      if (dx !== 0) height = Math.round((width * sh) / sw);
-      else width = Math.round((height * sw) / sh);
-    }
-    const x = corner === 'tl' ? r.x + r.width - width : r.x;
-    const y = corner === 'tl' ? r.y + r.height - height : r.y;
-    const fits = width >= 1 && height >= 1 && x >= 0 && y >= 0 &&
-      x + width <= this.picture.width && y + height <= this.picture.height;
-    return fits ? { x, y, width, height } : null;
+    const { width, height } = this.picture;
+    return this.rules.nudgeCorner(this.chosen, corner, dx, dy, !this.kept, width, height);
   }
 }
 

@@ -21,6 +21,12 @@ async function openAndRead(file) {
   return page.$eval('#open-message', (m) => ({ text: m.textContent, bad: m.classList.contains('bad') }));
 }
 
+// What the page says of a file its browser cannot decode.
+const undecodable = (name) => `${name} could not be opened: it is not a picture this browser can read, or it is damaged.`;
+// A failed open after a good one adds that the good one is still shown.
+const withoutKept = (text) => text.replace(/ Still showing good\.bmp\.$/, '');
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 async function assertStillWorks() {
   const opened = await openAndRead(good);
   assert.equal(opened.bad, false, opened.text);
@@ -39,7 +45,11 @@ for (const name of badFiles) {
     // The browser's decoder takes some damaged files whole; those open as
     // pictures and say their size.
     assert.notEqual(result.text, '', 'a message');
-    if (result.bad) assert.match(result.text, new RegExp(`^${name.replace('.', '\\.')} (could not be opened|is too small|is too large)`));
+    if (result.bad) {
+      const said = withoutKept(result.text);
+      const sizeRefused = new RegExp(`^${escaped(name)} is too (small|large): \\d+ x \\d+ pixels\\. `);
+      if (!sizeRefused.test(said)) assert.equal(said, undecodable(name));
+    }
     await assertStillWorks();
   });
 }
@@ -49,10 +59,10 @@ test('a truncated JPEG gets a message and the page goes on', async () => {
   const cut = scratchFile('cut.jpg', jpeg.subarray(0, Math.floor(jpeg.length / 3)));
   const result = await openAndRead(cut);
   assert.equal(result.bad, true, result.text);
-  assert.match(result.text, /^cut\.jpg could not be opened/);
+  assert.equal(withoutKept(result.text), undecodable('cut.jpg'));
   await assertStillWorks();
 });
 
 test('nothing went wrong inside the page', () => {
-  assert.deepEqual(errors.filter((e) => !/status of 404/.test(e)), []);
+  assert.deepEqual(errors, []);
 });

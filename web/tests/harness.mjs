@@ -101,7 +101,13 @@ export async function openPage(browser, url, { width = 1280, height = 900, error
   const page = await browser.newPage();
   await page.setViewport({ width, height });
   page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  // A console error names the address it came from, so that a failed
+  // request says which file it was.
+  page.on('console', (message) => {
+    if (message.type() !== 'error') return;
+    const where = message.location()?.url;
+    errors.push(where ? `${message.text()} (${where})` : message.text());
+  });
   await page.goto(url);
   await page.waitForSelector('body[data-state="ready"], body[data-state="failed"]');
   return page;

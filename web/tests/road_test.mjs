@@ -26,8 +26,6 @@ const pictures = {
   small: scratchFile('small.bmp', bmpBytes(96, 64)),
 };
 
-// Until the USB sender is part of the site, its module is missing.
-const usbBuilt = fs.existsSync(path.join(process.env.QUORVANE_SITE, 'usb'));
 await allowDownloads(browser, downloads);
 
 // Moves the region by keys: the frame right and down, then the bottom-right
@@ -111,7 +109,7 @@ for (const c of cases) {
       assert.equal(bytes.length, expected.bytes.length);
       assert.ok(bytes.equals(expected.bytes), 'downloaded bytes differ from quorvane-convert');
       assert.match(await page.$eval('#output-message', (m) => m.textContent), new RegExp(`Saved ${c.name.toUpperCase()}\\.${extension}`));
-      assert.deepEqual(errors.filter((e) => usbBuilt || !/status of 404/.test(e)), []);
+      assert.deepEqual(errors, []);
     } finally {
       await page.close();
     }
@@ -152,7 +150,7 @@ test('settings are remembered in the browser', async () => {
   }
 });
 
-test('the region follows the mouse and a finger, keeps the screen\'s shape and stays inside', async () => {
+test('the region follows the mouse and a finger, keeps the screen\'s shape, and a move out of the picture is refused', async () => {
   const page = await openPage(browser, server.url);
   try {
     await choosePicture(page, pictures.bmp);
@@ -166,18 +164,24 @@ test('the region follows the mouse and a finger, keeps the screen\'s shape and s
     const resized = await regionOf(page);
     assert.ok(resized[2] < before[2], 'narrower');
     assert.equal(resized[3], Math.floor((resized[2] * 64) / 96), 'of the screen\'s shape');
-    // The frame dragged far to the left by a finger: it stops at the edge.
+    // The frame dragged a little to the right by a finger, then far to the
+    // left: the first move is taken, the second would leave the picture and
+    // is refused whole, as in the selection window.
     const frame = await (await page.$('#selection')).boundingBox();
     const session = await page.target().createCDPSession();
     const touch = (type, x, y) => session.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
     const cx = frame.x + frame.width / 2;
     const cy = frame.y + frame.height / 2;
     await touch('touchStart', cx, cy);
-    for (let dx = 20; dx <= 400; dx += 20) await touch('touchMove', cx - dx, cy);
+    for (let dx = 5; dx <= 20; dx += 5) await touch('touchMove', cx + dx, cy);
     await touch('touchEnd');
     const moved = await regionOf(page);
-    assert.equal(moved[0], 0, 'at the left edge');
-    assert.deepEqual([moved[2], moved[3]], [resized[2], resized[3]], 'same size');
+    assert.ok(moved[0] > resized[0], 'moved right');
+    assert.deepEqual([moved[1], moved[2], moved[3]], [resized[1], resized[2], resized[3]], 'same size');
+    await touch('touchStart', cx + 20, cy);
+    for (let dx = 20; dx <= 800; dx += 20) await touch('touchMove', cx + 20 - dx, cy);
+    await touch('touchEnd');
+    assert.deepEqual(await regionOf(page), moved, 'a move out of the picture is refused');
   } finally {
     await page.close();
   }

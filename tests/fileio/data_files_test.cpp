@@ -1,5 +1,5 @@
 // The data file lookup order.
-#include "calcfile/data_files.h"
+#include "fileio/data_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/calcfile/test_support.h"
 
 namespace calcfile {
 namespace {
+
+using fileio::DataFolders;
+using fileio::DataLookupEnvironment;
+using fileio::FindDataFile;
 
 using Folders = std::vector<std::string>;
 

@@ -1,12 +1,12 @@
 // Where the tools find their data files (the calculators' templates,
-// "help.HLP"). Standard C++ only, shared by the desktop tool and the
-// command-line converter.
+// "help.HLP"), from the executable's place and the XDG folders; shared by
+// the desktop tool and the command-line tools.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace calcfile {
+namespace fileio {
 
 // The environment variables the lookup reads; filled from the process
 // environment by DataLookupEnvironment().
@@ -38,4 +38,4 @@ std::string FindDataFile(const std::string& name, const std::vector<std::string>
 // The same, in the folders of this process (its executable and environment).
 std::string FindDataFile(const std::string& name);
 
-}  // namespace calcfile
+}  // namespace fileio

@@ -1,4 +1,6 @@
 // Reading the template and writing program files safely.
+#include "fileio/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +14,15 @@
 #include <set>
 #include <string>
 
-#include "calcfile/calcfile.h"
+namespace fileio {
 
-namespace calcfile {
+using calcfile::Calculator;
+using calcfile::Error;
+using calcfile::Fail;
+using calcfile::kMaxFileSize;
+using calcfile::LoadTemplateBytes;
+using calcfile::ProgramTemplate;
+using calcfile::Status;
 
 namespace {
 
@@ -310,4 +318,4 @@ std::vector<FileBatch::Failure> FileBatch::Commit() {
   return failed;
 }
 
-}  // namespace calcfile
+}  // namespace fileio

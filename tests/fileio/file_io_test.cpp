@@ -1,4 +1,6 @@
 // Loading the template and writing program files.
+#include "fileio/file_io.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,10 +17,14 @@
 #include <vector>
 
 #include "calcfile/calcfile.h"
-#include "test_support.h"
+#include "tests/calcfile/test_support.h"
 
 namespace calcfile {
 namespace {
+
+using fileio::FileBatch;
+using fileio::LoadTemplate;
+using fileio::WriteFileAtomically;
 
 using testing::ReadFileBytes;
 using testing::ScratchDir;

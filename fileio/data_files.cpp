@@ -1,12 +1,12 @@
 // The data file lookup.
-#include "calcfile/data_files.h"
+#include "fileio/data_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace calcfile {
+namespace fileio {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string FindDataFile(const std::string& name) {
   return FindDataFile(name, DataFolders(ExecutableFolder(), CurrentDataLookupEnvironment()));
 }
 
-}  // namespace calcfile
+}  // namespace fileio
