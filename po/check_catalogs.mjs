@@ -27,12 +27,34 @@ for (const lang of LANGUAGES) {
     if (!msgids.has(entry.msgid)) problems.push(`${lang}: not in the template ${JSON.stringify(entry.msgid)}`);
 }
 
-// The texts between tags of the page, and its translatable attributes.
+// The elements marked data-translate="html" are translated whole, their
+// markup (<kbd>2nd</kbd>) inside the text, as the page's i18n.js does: their
+// inner HTML with its white space as single spaces. Then the texts between
+// the other tags, and the translatable attributes.
+function htmlBlocks(html) {
+  const blocks = [];
+  let rest = '';
+  let done = 0;
+  for (const open of html.matchAll(/<([a-z0-9]+)[^>]*\sdata-translate="html"[^>]*>/g)) {
+    if (open.index < done) continue;
+    const tag = new RegExp(`<(/?)${open[1]}\\b[^>]*>`, 'g');
+    tag.lastIndex = open.index + open[0].length;
+    let depth = 1;
+    let m;
+    while (depth > 0 && (m = tag.exec(html))) depth += m[1] ? -1 : 1;
+    const end = m ? m.index : html.length;
+    blocks.push(html.slice(open.index + open[0].length, end).replace(/\s+/g, ' ').trim());
+    rest += html.slice(done, open.index + open[0].length);
+    done = end;
+  }
+  return { blocks, rest: rest + html.slice(done) };
+}
 const page = readFileSync(join(root, 'web', 'page', 'index.html'), 'utf8');
-const body = page.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>/g, '');
+const { blocks, rest: body } = htmlBlocks(page.replace(/<script[\s\S]*?<\/script>|<style[\s\S]*?<\/style>/g, ''));
 const pageTexts = [...body.matchAll(/>([^<>]+)</g)].map((m) => m[1].replace(/\s+/g, ' ').trim())
   .concat([...body.matchAll(/\s(?:aria-label|content|title|placeholder)="([^"]*)"/g)].map((m) => m[1]))
-  .filter((t) => /[A-Za-z]{2}/.test(t) && !/^(Quorvane|#[0-9a-f]+|width=.*)$/.test(t));
+  .filter((t) => /[A-Za-z]{2}/.test(t) && !/^(Quorvane|#[0-9a-f]+|width=.*|light dark)$/.test(t))
+  .concat(blocks);
 for (const text of pageTexts)
   if (!msgids.has(text) && !/^[0-9]+$/.test(text)) problems.push(`page: not in the template ${JSON.stringify(text)}`);
 
