@@ -1,10 +1,11 @@
 // Checks the catalogs against the template (po/quorvane.pot): every
 // language has every message, none fuzzy or empty, none extra, each with the
 // same placeholders as the English text; and the texts of the page
-// (web/page/index.html) and of the help (about/help.HLP) are all in the
-// template.   node check_catalogs.mjs PROJECT_ROOT
+// (web/page/index.html), of its script's messages, of the senders' table and
+// of the help (about/help.HLP) are all in the template.   node check_catalogs.mjs PROJECT_ROOT
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { readPo, placeholders, LANGUAGES } from './po.mjs';
 
 const root = process.argv[2];
@@ -63,6 +64,19 @@ const help = readFileSync(join(root, 'about', 'help.HLP'), 'utf8');
 for (const m of help.matchAll(/<(title|h1|h2|p|li)>([\s\S]*?)<\/\1>/g)) {
   const text = m[2].replace(/\s+/g, ' ').trim();
   if (text !== 'Quorvane' && !msgids.has(text)) problems.push(`help: not in the template ${JSON.stringify(text)}`);
+}
+
+// Every message the page's script writes (web/page/messages.js, the USB
+// sender's), and every row of the senders' table (sending/messages.cpp).
+const { messages } = await import(pathToFileURL(join(root, 'web', 'page', 'messages.js')).href);
+const usbSend = await import(pathToFileURL(join(root, 'web', 'usb', 'usb_send.js')).href);
+const usbMessages = Object.entries(usbSend).filter(([name]) => name.endsWith('_MESSAGE')).map(([, text]) => text);
+for (const text of [...Object.values(messages), ...usbMessages])
+  if (!msgids.has(text)) problems.push(`page script: not in the template ${JSON.stringify(text)}`);
+const senders = readFileSync(join(root, 'sending', 'messages.cpp'), 'utf8');
+for (const row of senders.matchAll(/\{MessageId::\w+, Outcome::\w+,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}/g)) {
+  const text = [...row[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((q) => JSON.parse(`"${q[1]}"`)).join('');
+  if (!msgids.has(text)) problems.push(`senders: not in the template ${JSON.stringify(text)}`);
 }
 
 for (const problem of problems) console.log(problem);
