@@ -6,12 +6,14 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { readPo, placeholders, LANGUAGES } from './po.mjs';
+import { readPo, placeholders, forPage, LANGUAGES } from './po.mjs';
 
 const root = process.argv[2];
 const problems = [];
 const template = readPo(join(root, 'po', 'quorvane.pot'));
 const msgids = new Set(template.map((e) => e.msgid));
+// The texts the page's catalogs take (po2json.mjs): by their references.
+const pageMsgids = new Set(template.filter(forPage).map((e) => e.msgid));
 
 for (const lang of LANGUAGES) {
   const entries = readPo(join(root, 'po', `${lang}.po`));
@@ -57,7 +59,8 @@ const pageTexts = [...body.matchAll(/>([^<>]+)</g)].map((m) => m[1].replace(/\s+
   .filter((t) => /[A-Za-z]{2}/.test(t) && !/^(Quorvane|#[0-9a-f]+|width=.*|light dark)$/.test(t))
   .concat(blocks);
 for (const text of pageTexts)
-  if (!msgids.has(text) && !/^[0-9]+$/.test(text)) problems.push(`page: not in the template ${JSON.stringify(text)}`);
+  if (!pageMsgids.has(text) && !/^[0-9]+$/.test(text))
+    problems.push(`page: not in the template, or without a reference to the page ${JSON.stringify(text)}`);
 
 // The help's blocks, as the desktop's help viewer looks them up.
 const help = readFileSync(join(root, 'about', 'help.HLP'), 'utf8');
@@ -72,11 +75,11 @@ const { messages } = await import(pathToFileURL(join(root, 'web', 'page', 'messa
 const usbSend = await import(pathToFileURL(join(root, 'web', 'usb', 'usb_send.js')).href);
 const usbMessages = Object.entries(usbSend).filter(([name]) => name.endsWith('_MESSAGE')).map(([, text]) => text);
 for (const text of [...Object.values(messages), ...usbMessages])
-  if (!msgids.has(text)) problems.push(`page script: not in the template ${JSON.stringify(text)}`);
+  if (!pageMsgids.has(text)) problems.push(`page script: not in the template, or without a reference to the page ${JSON.stringify(text)}`);
 const senders = readFileSync(join(root, 'sending', 'messages.cpp'), 'utf8');
 for (const row of senders.matchAll(/\{MessageId::\w+, Outcome::\w+,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}/g)) {
   const text = [...row[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((q) => JSON.parse(`"${q[1]}"`)).join('');
-  if (!msgids.has(text)) problems.push(`senders: not in the template ${JSON.stringify(text)}`);
+  if (!pageMsgids.has(text)) problems.push(`senders: not in the template, or without a reference to sending/ ${JSON.stringify(text)}`);
 }
 
 for (const problem of problems) console.log(problem);

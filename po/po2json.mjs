@@ -5,10 +5,9 @@
 //   node po2json.mjs PO_DIR OUTPUT_FILE
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { readPo, LANGUAGES } from './po.mjs';
+import { readPo, forPage, LANGUAGES } from './po.mjs';
 
 const [poDir, output] = process.argv.slice(2);
-const forPage = (entry) => entry.refs.some((ref) => /^(web|calcfile|sending|picture)\//.test(ref));
 
 const catalogs = {};
 for (const lang of LANGUAGES) {
