@@ -20,9 +20,17 @@ const catalogs = (await import(path.join(fs.realpathSync(site), 'i18n_catalogs.j
 const { server, browser, scratchFile } = await startSession();
 const picture = scratchFile('languages.bmp', bmpBytes(300, 200));
 
-// The first heading's English text, and the core's message for a name the
-// calculator would not take.
-const english = { heading: 'Open a picture', invalidName: 'Invalid name' };
+// The first heading's English text, the core's message for a name the
+// calculator would not take, the page's message for the opened picture, and
+// a help paragraph.
+const english = {
+  heading: 'Open a picture',
+  invalidName: 'Invalid name',
+  opened: '{name}: {width} x {height} pixels',
+  runAsm: 'At the home screen press <kbd>2nd</kbd> <kbd>CATALOG</kbd>, pick <code>Asm(</code>, press <kbd>PRGM</kbd> and ' +
+    'pick the program, then press <kbd>ENTER</kbd>: <code>Asm(prgmNAME</code>. On a TI-84 Plus with a recent system, ' +
+    'picking it from <kbd>PRGM</kbd> puts in <code>Asm(</code> by itself. Keep 3.5 KB of RAM free besides the program.',
+};
 const languages = ['en', 'fr', 'de', 'nl', 'es'];
 const expected = (lang, text) => (lang === 'en' ? text : catalogs[lang][text]);
 
@@ -86,6 +94,13 @@ test('every language', async (t) => {
         await page.type('#name', '9A');
         await page.click('#download');
         assert.equal(await page.$eval('#output-message', (m) => m.textContent), expected(lang, english.invalidName));
+        // A message the page wrote before the change, by its template and
+        // values, and a help paragraph translated whole with its keys.
+        const fill = (text, values) => text.replace(/\{(\w+)\}/g, (whole, name) => String(values[name] ?? whole));
+        assert.equal(await page.$eval('#open-message', (m) => m.textContent),
+          fill(expected(lang, english.opened), { name: 'languages.bmp', width: 300, height: 200 }));
+        assert.equal(await page.$eval('#help-section details:nth-of-type(3) p', (p) => p.innerHTML),
+          expected(lang, english.runAsm));
         await page.$$eval('#help-section details', (all) => all.forEach((d) => { d.open = true; }));
         for (const width of widths) {
           for (const scheme of schemes) {
