@@ -124,10 +124,11 @@ function translateTextNode(node) {
 // is the catalog's key.
 function translateHtml(element) {
   const known = htmlEnglish.get(element);
-  const english = known && known.shown === element.innerHTML
-    ? known.english : element.innerHTML.replace(/\s+/g, ' ').trim();
+  // Markup someone else has written since is English again.
+  const current = known && known.shown === element.innerHTML;
+  const english = current ? known.english : element.innerHTML.replace(/\s+/g, ' ').trim();
   const wanted = language === 'en' ? english : texts[english] ?? english;
-  if (!known || known.shown !== element.innerHTML || wanted !== (known.wanted ?? english)) element.innerHTML = wanted;
+  if (!current || known.wanted !== wanted) element.innerHTML = wanted;
   htmlEnglish.set(element, { english, wanted, shown: element.innerHTML });
 }
 

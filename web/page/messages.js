@@ -1,8 +1,8 @@
 // Every text the page's script writes, in one place, so that it can be
 // translated: each an English template whose values are named ("{name}"),
 // the key of the catalogs (po/), so that each language puts the values where
-// its grammar wants them. say() fills one in; the fixed texts of the page are
-// in index.html.
+// its grammar wants them. i18n.js's write() shows one in the language in use;
+// the fixed texts of the page are in index.html.
 
 export const messages = {
   opening: 'Opening {name}...',
