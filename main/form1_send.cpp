@@ -19,6 +19,12 @@ using namespace vcl;
 
 namespace {
 
+// A message of the senders' table in the user's language: its row's English
+// template looked up in the catalog, then filled with its values.
+QString TrSaid(const sending::Message& said) {
+  return Tr(sending::AsMessage(said));
+}
+
 QString SendCaption() {
   return Tr("Send to Calculator");
 }
@@ -96,13 +102,13 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
   bool permissionDenied = false;
   const std::vector<calclink::Cable> cables = FindSendCables(permissionDenied);
   if (cables.empty()) {
-    MessageBox(Handle(), TrFilled(calclink::NoCableReport(permissionDenied).message), SendCaption(),
+    MessageBox(Handle(), TrSaid(calclink::NoCableReport(permissionDenied).said), SendCaption(),
                MB_OK | MB_ICONERROR);
     return;
   }
   const calclink::Cable cable = cables.front();
   if (const std::optional<calclink::SendReport> refusal = calclink::CableRefusal(cable)) {
-    MessageBox(Handle(), TrFilled(refusal->message), SendCaption(), MB_OK | MB_ICONERROR);
+    MessageBox(Handle(), TrSaid(refusal->said), SendCaption(), MB_OK | MB_ICONERROR);
     return;
   }
   const calcfile::Calculator* target = cable.calculator;
@@ -130,6 +136,5 @@ void TForm1::Send1Click(TObject* /*Sender*/) {
     report = worker.report();
   }
   const bool sent = report.outcome == calclink::Outcome::Sent;
-  MessageBox(Handle(), TrFilled(report.message), SendCaption(),
-             sent ? MB_OK : MB_OK | MB_ICONERROR);
+  MessageBox(Handle(), TrSaid(report.said), SendCaption(), sent ? MB_OK : MB_OK | MB_ICONERROR);
 }

@@ -46,3 +46,7 @@ export function placeholders(text) {
 }
 
 export const LANGUAGES = ['fr', 'de', 'nl', 'es'];
+
+// Whether the web page can show the entry: its references name the page,
+// the core or the senders. Only those go into the page's catalogs.
+export const forPage = (entry) => entry.refs.some((ref) => /^(web|calcfile|sending|picture)\//.test(ref));

@@ -1,14 +1,13 @@
 // Turns the catalogs into the web page's data: one ES module
 // (i18n_catalogs.js) holding, for each language, its translations of the
 // messages the page can show (those whose references name the page, the
-// core or the USB sender), looked up by the English text.
+// core or the senders), looked up by the English text.
 //   node po2json.mjs PO_DIR OUTPUT_FILE
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { readPo, LANGUAGES } from './po.mjs';
+import { readPo, forPage, LANGUAGES } from './po.mjs';
 
 const [poDir, output] = process.argv.slice(2);
-const forPage = (entry) => entry.refs.some((ref) => /^(web|calcfile|dusb|picture)\//.test(ref));
 
 const catalogs = {};
 for (const lang of LANGUAGES) {

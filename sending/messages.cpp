@@ -97,6 +97,10 @@ std::string English(const Message& message) {
   return Fill(TemplateOf(message.id).english, message.values);
 }
 
+calcfile::Message AsMessage(const Message& message) {
+  return {std::string(TemplateOf(message.id).english), message.values};
+}
+
 Outcome OutcomeOf(MessageId id) {
   return TemplateOf(id).outcome;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "calcfile/message.h"
 #include "sending/outcome.h"
 
 namespace sending {
@@ -63,6 +64,10 @@ struct Message {
 std::string Fill(std::string_view text, const Values& values);
 // The message in English.
 std::string English(const Message& message);
+// The message as the core's messages travel (calcfile/message.h): its row's
+// English template, the catalogs' key, and its values, for a front end to
+// translate the template and fill the values in after.
+calcfile::Message AsMessage(const Message& message);
 // The outcome a message tells.
 Outcome OutcomeOf(MessageId id);
 

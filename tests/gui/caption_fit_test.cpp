@@ -180,6 +180,20 @@ class CaptionFitTest : public QObject {
         QStringLiteral("Das SilverLink-USB-Kabel (Port 1) ist nicht angeschlossen. Stecke es "
                        "ein, schließe den Taschenrechner an, schalte ihn ein und versuche es "
                        "noch einmal."));
+    // Straight from the senders' table: the template translated, then filled.
+    QCOMPARE(vcl::Tr(sending::AsMessage(calclink::NoCableReport(false).said)),
+             vcl::TrFilled(calclink::NoCableReport(false).message));
+    QCOMPARE(vcl::Tr(sending::AsMessage(
+                 {sending::MessageId::Sent,
+                  {{"name", "CAT"}, {"models", "TI-83"}, {"runKeys", "Send(9prgmCAT"}}})),
+             QStringLiteral("CAT ist auf dem TI-83. Zum Starten gib im Hauptbildschirm "
+                            "Send(9prgmCAT ein und drücke ENTER."));
+    QCOMPARE(vcl::Tr(sending::AsMessage({sending::MessageId::WrongCalculator,
+                                         {{"models", "TI-83"},
+                                          {"cableModels", "TI-83 Plus/TI-84 Plus"},
+                                          {"cableExtension", "8xp"}}})),
+             QStringLiteral("Dieses Programm ist für den TI-83, aber am Kabel hängt ein "
+                            "TI-83 Plus/TI-84 Plus. Erstelle stattdessen eine .8xp-Datei dafür."));
     QCOMPARE(vcl::TrFilled(std::string("not in any catalog")),
              QStringLiteral("not in any catalog"));
     // A program's name stays a name, even one the catalog has as a word.

@@ -1,5 +1,6 @@
 // The one table of a send's messages: every message has its row, its
-// placeholders are filled by name, and each outcome has at least one.
+// placeholders are filled by name, each outcome has at least one, and a
+// message hands on its template and values for a translation.
 #include "sending/messages.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,18 @@ TEST(Messages, PlaceholdersAreFilledByName) {
             "ENTER.");
   EXPECT_EQ(sending::Fill("{a} and {b}", {{"a", "{b}"}}), "{b} and {b}");
   EXPECT_EQ(sending::Fill("open { only", {}), "open { only");
+}
+
+// A front end translates the row's template, the catalogs' key, and fills
+// the values in after: the core's form of the message carries both.
+TEST(Messages, AsTheCoresMessageItIsTheTemplateAndItsValues) {
+  const sending::Message wrong{
+      MessageId::WrongCalculator,
+      {{"models", "TI-83"}, {"cableModels", "TI-83 Plus/TI-84 Plus"}, {"cableExtension", "8xp"}}};
+  const calcfile::Message message = sending::AsMessage(wrong);
+  EXPECT_EQ(message.text, sending::TemplateOf(MessageId::WrongCalculator).english);
+  EXPECT_EQ(message.values, wrong.values);
+  EXPECT_EQ(calcfile::English(message), sending::English(wrong));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // only connects the controls to it.
 import { loadCore } from './core.js';
 import { element } from './dom.js';
-import { messages } from './messages.js';
+import { messages, said } from './messages.js';
+import { write } from './i18n.js';
 import { decodePicture, PictureError } from './decode.js';
 import { workingRegion } from './picture.js';
 import { Preview } from './preview.js';
@@ -59,18 +60,23 @@ class Opener {
       return;
     }
     this.waiting = { file, name };
-    this.say(messages.waitingForCore(name));
+    this.say([said(messages.waitingForCore, { name })]);
   }
 
-  say(text, tone = '') {
-    this.message.textContent = text;
+  /**
+   * @param {import('./messages.js').Said[]} message the sentences, one after the other
+   * @param {string} [tone]
+   */
+  say(message, tone = '') {
+    write(this.message, ...message);
     this.message.className = `message ${tone}`;
   }
 
-  showBusy(text) {
-    this.busy.hidden = text === '';
-    this.step.textContent = text;
-    this.stage.classList.toggle('busy', text !== '');
+  /** @param {import('./messages.js').Said | null} step none when no longer busy */
+  showBusy(step) {
+    this.busy.hidden = step === null;
+    write(this.step, step);
+    this.stage.classList.toggle('busy', step !== null);
   }
 
   // The file chooser shows the open picture's file, however it came.
@@ -191,8 +197,8 @@ class Page {
     const opening = ++this.opening;
     setState('opening');
     performance.mark('quorvane-open');
-    this.opener.say(messages.opening(name));
-    this.opener.showBusy(messages.reading);
+    this.opener.say([said(messages.opening, { name })]);
+    this.opener.showBusy(said(messages.reading));
     try {
       const picture = await decodePicture(blob, name, {
         minWidth: this.facts.screenWidth,
@@ -204,12 +210,13 @@ class Page {
       this.show(picture, blob, name);
     } catch (error) {
       if (opening !== this.opening) return;
-      const reason = error instanceof PictureError ? error.message : messages.failedOpen(name, error.message);
-      this.opener.say(this.shown ? `${reason} ${messages.keptPrevious(this.shown.name)}` : reason, 'bad');
+      const reason = error instanceof PictureError ? error.said : said(messages.failedOpen, { name, reason: error.message });
+      const kept = this.shown ? said(messages.keptPrevious, { name: this.shown.name }) : null;
+      this.opener.say([reason, kept], 'bad');
       this.opener.showFile(this.shown?.file ?? null);
     } finally {
       if (opening === this.opening) {
-        this.opener.showBusy('');
+        this.opener.showBusy(null);
         setState('ready');
         performance.measure('quorvane-opened', 'quorvane-open');
       }
@@ -226,8 +233,8 @@ class Page {
     if (this.settings.dithered === null) this.dithered.checked = picture.photo;
     this.showPicture(picture);
     this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
-    const say = picture.photo && this.dithered.checked ? messages.openedPhoto : messages.opened;
-    this.opener.say(say(name, picture.fullWidth, picture.fullHeight));
+    const opened = picture.photo && this.dithered.checked ? messages.openedPhoto : messages.opened;
+    this.opener.say([said(opened, { name, width: picture.fullWidth, height: picture.fullHeight })]);
   }
 
   // The working picture in the stage, at most as large as it can be seen.
@@ -250,7 +257,7 @@ class Page {
     const inWorking = workingRegion(this.picture, region, this.module);
     this.grader.setRegion(inWorking);
     const problem = this.core.sample(inWorking.x, inWorking.y, inWorking.width, inWorking.height);
-    this.regionSize.textContent = problem ? messages.regionFailed(problem) : messages.region(region);
+    write(this.regionSize, problem ? said(messages.regionFailed, { reason: problem }) : said(messages.region, region));
     this.regionSize.classList.toggle('bad', Boolean(problem));
     if (problem) {
       this.preview.clear();
@@ -306,7 +313,7 @@ async function start() {
     performance.mark('quorvane-ready');
     opener.attach((file, name) => page.open(file, name));
   } catch (error) {
-    opener.say(messages.startFailed(error.message), 'bad');
+    opener.say([said(messages.startFailed, { reason: error.message })], 'bad');
     setState('failed');
   }
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {

@@ -4,7 +4,7 @@
 // opened. A picture smaller than the calculator's screen, or larger than the
 // page can open in a few seconds, is refused before decoding.
 import { pictureSize, isHeif } from './picture_size.js';
-import { messages } from './messages.js';
+import { messages, said, english } from './messages.js';
 
 // The largest picture opened: a 200-megapixel photo decodes to its working
 // size in a few seconds.
@@ -12,26 +12,33 @@ export const MAX_PICTURE_PIXELS = 200_000_000;
 // The HEIC decoder (libheif, from the npm registry), beside the page.
 const HEIF_DECODER = './heif/libheif-bundle.mjs';
 
-export class PictureError extends Error {}
+// A picture that cannot be opened, with its message as template and values.
+export class PictureError extends Error {
+  /** @param {import('./messages.js').Said} message */
+  constructor(message) {
+    super(english(message));
+    this.said = message;
+  }
+}
 
 /**
  * @typedef {{ fullWidth: number, fullHeight: number, width: number, height: number,
  *   data: Uint8ClampedArray, canvas: HTMLCanvasElement, photo: boolean }} Picture
  * @param {Blob} blob
  * @param {string} name
- * @param {{ minWidth: number, minHeight: number, onStep: (step: string) => void, rules: any }} options
+ * @param {{ minWidth: number, minHeight: number, onStep: (step: import('./messages.js').Said) => void, rules: any }} options
  *   rules: the core's module, whose region rules give the working size
  * @returns {Promise<Picture>}
  */
 export async function decodePicture(blob, name, { minWidth, minHeight, onStep, rules }) {
-  onStep(messages.reading);
+  onStep(said(messages.reading));
   const head = new Uint8Array(await blob.slice(0, 65536).arrayBuffer());
   const heif = isHeif(head);
   const size = heif ? null : pictureSize(head);
   if (size) checkSize(name, size.width, size.height, minWidth, minHeight);
   const bitmap = heif ? await decodeHeif(blob, name, onStep) : await decodeInBrowser(blob, name, size, onStep, rules);
   try {
-    onStep(messages.preparing);
+    onStep(said(messages.preparing));
     const full = fullSize(bitmap, size);
     checkSize(name, full.width, full.height, minWidth, minHeight);
     return { ...full, ...pixelsOf(bitmap, rules), photo: heif || (head[0] === 0xff && head[1] === 0xd8) };
@@ -41,16 +48,16 @@ export async function decodePicture(blob, name, { minWidth, minHeight, onStep, r
 }
 
 function checkSize(name, width, height, minWidth, minHeight) {
-  if (width < minWidth || height < minHeight) throw new PictureError(messages.tooSmall(name, width, height, minWidth, minHeight));
+  if (width < minWidth || height < minHeight) throw new PictureError(said(messages.tooSmall, { name, width, height, minWidth, minHeight }));
   if (width * height > MAX_PICTURE_PIXELS)
-    throw new PictureError(messages.tooLarge(name, width, height, MAX_PICTURE_PIXELS / 1e6));
+    throw new PictureError(said(messages.tooLarge, { name, width, height, maxMegapixels: MAX_PICTURE_PIXELS / 1e6 }));
 }
 
 // The browser's decoder, told the working width when the file says its size.
 // The width it is told is that of the picture once turned upright, which the
 // header does not say: the smaller side is given, which fits either way.
 async function decodeInBrowser(blob, name, size, onStep, rules) {
-  onStep(messages.decoding);
+  onStep(said(messages.decoding));
   /** @type {ImageBitmapOptions} */
   const options = { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
   const working = size && rules.workingSize(size.width, size.height);
@@ -62,7 +69,7 @@ async function decodeInBrowser(blob, name, size, onStep, rules) {
   try {
     return await createImageBitmap(blob, options);
   } catch {
-    throw new PictureError(messages.unreadable(name));
+    throw new PictureError(said(messages.unreadable, { name }));
   }
 }
 
@@ -106,26 +113,26 @@ function loadHeif() {
 }
 
 async function decodeHeif(blob, name, onStep) {
-  onStep(messages.loadingHeif);
+  onStep(said(messages.loadingHeif));
   let library;
   try {
     library = await loadHeif();
   } catch {
-    throw new PictureError(messages.heifMissing(name));
+    throw new PictureError(said(messages.heifMissing, { name }));
   }
-  onStep(messages.decodingHeif);
+  onStep(said(messages.decodingHeif));
   const bytes = new Uint8Array(await blob.arrayBuffer());
   // libheif decodes in one go, holding the page: the step is painted first.
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const decoder = new library.HeifDecoder();
   const image = decoder.decode(bytes)[0];
-  if (!image) throw new PictureError(messages.heifUnreadable(name));
+  if (!image) throw new PictureError(said(messages.heifUnreadable, { name }));
   const width = image.get_width();
   const height = image.get_height();
-  if (width * height > MAX_PICTURE_PIXELS) throw new PictureError(messages.tooLarge(name, width, height, MAX_PICTURE_PIXELS / 1e6));
+  if (width * height > MAX_PICTURE_PIXELS) throw new PictureError(said(messages.tooLarge, { name, width, height, maxMegapixels: MAX_PICTURE_PIXELS / 1e6 }));
   const pixels = new ImageData(width, height);
   const shown = await new Promise((resolve) => image.display(pixels, resolve));
   image.free?.();
-  if (!shown) throw new PictureError(messages.heifUnreadable(name));
+  if (!shown) throw new PictureError(said(messages.heifUnreadable, { name }));
   return createImageBitmap(shown);
 }

@@ -8,7 +8,11 @@
 // it: the page's own HTML, the scripts' messages and the core's. A message
 // filled in English ("cat.png: 640 x 480 pixels") is matched against the
 // catalog's templates ("{name}: {width} x {height} pixels") and filled again
-// in the chosen language. Elements marked translate="no" are left alone.
+// in the chosen language. The script's own messages are written with
+// write(): their English template is looked up, then filled with their
+// values, with no matching. An element marked data-translate="html" is
+// translated whole, its markup (<kbd>2nd</kbd>) inside the text, so that
+// each language orders it. Elements marked translate="no" are left alone.
 import catalogs from './i18n_catalogs.js';
 
 const STORAGE_KEY = 'quorvane-language';
@@ -19,9 +23,12 @@ const ATTRIBUTES = ['aria-label', 'title', 'placeholder'];
 let language = 'en';
 let texts = {};
 let templates = [];
-// The English of each text node and attribute this module has translated.
+// The English of each text node and attribute this module has translated,
+// and of each element translated whole; a text node written by write()
+// also keeps its messages (templates and values).
 const englishOf = new WeakMap();
 const attributeEnglish = new WeakMap();
+const htmlEnglish = new WeakMap();
 
 function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -62,30 +69,72 @@ export function translate(english) {
   return english;
 }
 
-// A message given as an English template and its values.
+// A message given as an English template and its values, in the language
+// in use: the template translated, then filled with the values (those of
+// more than one word translated too).
 export function t(template, values = {}) {
-  return fill(language === 'en' ? template : texts[template] ?? template, values);
+  if (language === 'en') return fill(template, values);
+  // A text that arrived filled in English (a message of the core).
+  if (!Object.hasOwn(texts, template) && Object.keys(values).length === 0) return translate(template);
+  const translated = {};
+  for (const [name, value] of Object.entries(values))
+    translated[name] = typeof value === 'string' && value.includes(' ') ? translate(value) : value;
+  return fill(texts[template] ?? template, translated);
+}
+
+/**
+ * Writes messages, each an English template and its values, one after the
+ * other into element, in the language in use; the English is kept, so that a
+ * change of language writes them again.
+ * @param {HTMLElement} element
+ * @param {...({ template: string, values: Record<string, string | number> } | null)} said
+ */
+export function write(element, ...said) {
+  const parts = said.filter(Boolean);
+  const english = parts.map(({ template, values }) => fill(template, values)).join(' ');
+  element.textContent = english;
+  const node = element.firstChild;
+  if (!node || node.nodeType !== Node.TEXT_NODE) return;
+  englishOf.set(node, { english, shown: english, said: parts });
+  translateTextNode(/** @type {Text} */ (node));
 }
 
 export function currentLanguage() { return language; }
 
 function skipped(node) {
   const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
-  return !element || element.closest('[translate="no"], script, style, select#language') !== null;
+  if (!element || element.closest('[translate="no"], script, style, select#language') !== null) return true;
+  // Inside an element translated whole.
+  return Boolean(node.parentElement?.closest('[data-translate="html"]'));
 }
 
 function translateTextNode(node) {
   if (skipped(node)) return;
   const known = englishOf.get(node);
   // A text someone else has written since is English again.
-  const english = known && known.shown === node.data ? known.english : node.data;
-  const shown = translate(english);
-  englishOf.set(node, { english, shown });
+  const current = known && known.shown === node.data;
+  const english = current ? known.english : node.data;
+  const said = current ? known.said : undefined;
+  const shown = said ? said.map(({ template, values }) => t(template, values)).join(' ') : translate(english);
+  englishOf.set(node, { english, shown, said });
   if (node.data !== shown) node.data = shown;
+}
+
+// An element translated whole: its inner HTML, white space as single spaces,
+// is the catalog's key.
+function translateHtml(element) {
+  const known = htmlEnglish.get(element);
+  // Markup someone else has written since is English again.
+  const current = known && known.shown === element.innerHTML;
+  const english = current ? known.english : element.innerHTML.replace(/\s+/g, ' ').trim();
+  const wanted = language === 'en' ? english : texts[english] ?? english;
+  if (!current || known.wanted !== wanted) element.innerHTML = wanted;
+  htmlEnglish.set(element, { english, wanted, shown: element.innerHTML });
 }
 
 function translateAttributes(element) {
   if (skipped(element)) return;
+  if (element.matches('[data-translate="html"]')) translateHtml(element);
   let record = attributeEnglish.get(element);
   if (!record) attributeEnglish.set(element, (record = {}));
   for (const name of ATTRIBUTES) {
@@ -115,10 +164,9 @@ function translateHead() {
   headEnglish.title ??= document.title;
   document.title = translate(headEnglish.title);
   const description = document.querySelector('meta[name="description"]');
-  if (description) {
-    headEnglish.description ??= description.content;
-    description.content = translate(headEnglish.description);
-  }
+  if (!(description instanceof HTMLMetaElement)) return;
+  headEnglish.description ??= description.content;
+  description.content = translate(headEnglish.description);
 }
 
 export function setLanguage(wanted) {
@@ -131,7 +179,7 @@ export function setLanguage(wanted) {
   translateHead();
   translateTree(document.body);
   const menu = document.getElementById('language');
-  if (menu) menu.value = language;
+  if (menu instanceof HTMLSelectElement) menu.value = language;
 }
 
 // The language to start in: the remembered choice, else the browser's.

@@ -3,14 +3,17 @@
 // NAME.8xp, or sent to the calculator. Send shows each step in a dialog with
 // Cancel; the sender itself is handed in (see Sender below).
 import { element } from './dom.js';
-import { messages } from './messages.js';
+import { write } from './i18n.js';
+import { messages, said } from './messages.js';
 
 /**
  * What Send talks to: whether it can send here, why not, and the send
  * itself, which reports its steps ('choose', 'connect', 'send') and
  * progress, stops when the signal aborts, and resolves to an outcome
  * ('sent', 'cancelled' when the chooser was closed, 'stopped', or a failure)
- * with a message in words.
+ * with a message in words: its English template and values where the
+ * sender gives them (said), else filled in English (message).
+ * @typedef {{ template: string, values: Record<string, string | number> }} Said
  * @typedef {{
  *   available: () => boolean,
  *   unavailableMessage: string,
@@ -18,7 +21,7 @@ import { messages } from './messages.js';
  *     calculatorIndex: number,
  *     onStep: (step: string) => void, onProgress: (percent: number) => void,
  *     signal: AbortSignal, setTimer: Function, clearTimer: Function,
- *   }) => Promise<{ outcome: string, message: string }>,
+ *   }) => Promise<{ outcome: string, message: string, said?: Said }>,
  * }} Sender
  */
 
@@ -79,8 +82,13 @@ export class Output {
     return this.fixedSeed ?? (Math.floor(Date.now() / 1000) >>> 0);
   }
 
-  say(text, tone = '', outcome = '') {
-    this.message.textContent = text;
+  /**
+   * @param {(Said | null)[]} message the sentences, one after the other
+   * @param {string} [tone]
+   * @param {string} [outcome]
+   */
+  say(message, tone = '', outcome = '') {
+    write(this.message, ...message);
     this.message.className = `message ${tone}`;
     if (outcome) this.message.dataset.outcome = outcome;
     else delete this.message.dataset.outcome;
@@ -89,23 +97,23 @@ export class Output {
   // The file's name, the core's row and the bytes, or null after saying why not.
   make() {
     if (this.settings.calculatorIndex < 0) {
-      this.say(messages.chooseCalculator, 'bad');
+      this.say([said(messages.chooseCalculator)], 'bad');
       this.settings.focusCalculator();
       return null;
     }
     const request = this.request(this.seed);
     if (!request) {
-      this.say(this.facts.messages.noImageLoaded, 'bad');
+      this.say([said(this.facts.messages.noImageLoaded)], 'bad');
       return null;
     }
     const problem = this.settings.check();
     if (problem) {
-      this.say(problem, 'bad');
+      this.say([said(problem)], 'bad');
       return null;
     }
     const made = this.makeProgram(request);
     if (made.reason !== undefined) {
-      this.say(made.reason, 'bad');
+      this.say([said(made.reason)], 'bad');
       return null;
     }
     const row = this.facts.calculators[this.settings.calculatorIndex];
@@ -113,7 +121,8 @@ export class Output {
   }
 
   runHint(program) {
-    return messages.runHint(program.row.runCommand, program.name);
+    const command = program.row.runCommand;
+    return said(messages.runHint, { command: `${command}${program.name}`, catalogCommand: command.replace('prgm', '') });
   }
 
   download() {
@@ -128,36 +137,35 @@ export class Output {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
-    this.say(`${messages.saved(fileName)} ${this.runHint(program)}`, 'good', 'saved');
+    this.say([said(messages.saved, { file: fileName }), this.runHint(program)], 'good', 'saved');
     this.message.scrollIntoView({ block: 'nearest' });
   }
 
-  // Why Send cannot be used as things stand, or "".
+  // Why Send cannot be used as things stand, or null.
   sendObstacle() {
-    if (!this.settings.model) return messages.chooseCalculator;
-    if (!this.sender.available()) return this.sender.unavailableMessage;
-    return '';
+    if (!this.settings.model) return said(messages.chooseCalculator);
+    if (!this.sender.available()) return said(this.sender.unavailableMessage);
+    return null;
   }
 
   // Which cables reach the chosen calculator, and what to have ready.
   showSendNote() {
     const obstacle = this.settings.model && this.sendObstacle();
     if (obstacle) {
-      this.sendNote.textContent = obstacle;
+      write(this.sendNote, obstacle);
     } else if (!this.settings.model) {
-      this.sendNote.textContent = messages.sendNote;
+      write(this.sendNote, said(messages.sendNote));
     } else {
       const ownUsb = this.settings.calculatorIndex === this.facts.usbCalculator;
-      this.sendNote.textContent = ownUsb
-        ? messages.sendNoteOwnUsb
-        : messages.sendNoteSilverLink(this.facts.calculators[this.settings.calculatorIndex].models);
+      const models = this.facts.calculators[this.settings.calculatorIndex].models;
+      write(this.sendNote, ownUsb ? said(messages.sendNoteOwnUsb) : said(messages.sendNoteSilverLink, { models }));
     }
   }
 
   async send() {
     const obstacle = this.sendObstacle();
     if (obstacle) {
-      this.say(obstacle, 'bad');
+      this.say([obstacle], 'bad');
       if (this.settings.model) this.downloadButton.focus();
       else this.settings.focusCalculator();
       return;
@@ -166,7 +174,7 @@ export class Output {
     if (!program) return;
     this.sending = new AbortController();
     this.sendButton.disabled = true;
-    this.say('');
+    this.say([]);
     this.openDialog();
     try {
       const result = await this.sender.send(program.bytes, {
@@ -186,7 +194,7 @@ export class Output {
   cancel() {
     if (!this.sending) return;
     this.sending.abort();
-    this.status.textContent = messages.stepCancelling;
+    write(this.status, said(messages.stepCancelling));
   }
 
   openDialog() {
@@ -207,27 +215,36 @@ export class Output {
       else item.removeAttribute('aria-current');
     }
     this.dialog.dataset.step = step;
-    if (step === 'choose') this.status.textContent = messages.stepChoose;
-    if (step === 'connect') this.status.textContent = messages.stepConnect;
+    if (step === 'choose') write(this.status, said(messages.stepChoose));
+    if (step === 'connect') write(this.status, said(messages.stepConnect));
     if (step === 'send') this.showProgress(0);
   }
 
   showProgress(percent) {
     this.progress.value = percent;
-    if (!this.sending?.signal.aborted) this.status.textContent = messages.stepSend(percent);
+    if (!this.sending?.signal.aborted) write(this.status, said(messages.stepSend, { percent }));
   }
 
-  showOutcome({ outcome, message }, program) {
-    const sent = outcome === 'sent';
-    const text = outcome === 'cancelled' ? messages.chooserClosed : outcome === 'stopped' ? messages.stopped : message;
+  // The sender's message as template and values where it gives them.
+  outcomeMessage({ outcome, message, said: told }, program) {
+    if (outcome === 'cancelled') return said(messages.chooserClosed);
+    if (outcome === 'stopped') return said(messages.stopped);
+    if (told) return told;
+    if (message) return said(message);
+    return outcome === 'sent' ? this.runHint(program) : null;
+  }
+
+  showOutcome(result, program) {
+    const sent = result.outcome === 'sent';
+    const message = this.outcomeMessage(result, program);
     // A failed send stays at the step it reached.
     if (sent) this.showStep('done');
-    this.dialog.dataset.outcome = outcome;
-    this.status.textContent = text || (sent ? this.runHint(program) : '');
+    this.dialog.dataset.outcome = result.outcome;
+    write(this.status, message);
     this.status.className = `message ${sent ? 'good' : 'bad'}`;
     this.cancelButton.hidden = true;
     this.closeButton.hidden = false;
     this.closeButton.focus();
-    this.say(this.status.textContent, sent ? 'good' : 'bad', outcome);
+    this.say([message], sent ? 'good' : 'bad', result.outcome);
   }
 }

@@ -3,6 +3,8 @@
 // messages, remembered in this browser. The calculator is asked, never
 // assumed: until the user picks one, no program is made.
 import { element } from './dom.js';
+import { write } from './i18n.js';
+import { messages, said } from './messages.js';
 
 const STORE_KEY = 'quorvane.settings';
 
@@ -39,8 +41,7 @@ export class Settings {
   build() {
     const f = this.facts;
     this.nameBox.maxLength = f.maxNameLength;
-    this.nameHint.textContent =
-      `Up to ${f.maxNameLength} letters and digits, starting with a letter.`;
+    write(this.nameHint, said(messages.nameHint, { count: f.maxNameLength }));
     this.secondsBar.min = '0';
     this.secondsBar.max = String(f.maxSeconds);
     // Each model the page names is one of a core row's models.
@@ -81,7 +82,7 @@ export class Settings {
 
   // The time's caption, and which of the ending's controls take input.
   reflect() {
-    this.secondsText.value = `${this.secondsBar.value} seconds`;
+    write(this.secondsText, said(messages.seconds, { seconds: this.secondsBar.value }));
     const byTime = this.timeButton.checked;
     this.secondsBar.disabled = !byTime;
     this.enterButton.disabled = byTime;

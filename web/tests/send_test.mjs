@@ -165,6 +165,8 @@ test('a TI-83 on a SilverLink gets the downloaded file byte for byte', async () 
     assert.deepEqual(received.problems, []);
     assert.equal(received.ended, true);
     assert.deepEqual(received.filters, [{ vendorId: 0x0451, productId: 0xe001 }]);
+    // The dialog is modal: it is closed before the page's Download is pressed.
+    await page.click('#send-close');
     await page.click('#download');
     const file = await waitForFile(path.join(folder, 'ZPICTURE.83p'));
     assert.deepEqual(received.data, Array.from(classicDataOfFile(file)));

@@ -18,3 +18,10 @@ interface Window {
 interface Navigator {
   usb?: any;
 }
+
+// The catalogs, made from po/*.po as the site is assembled (po/po2json.mjs):
+// for each language, each English text and its translation.
+declare module '*i18n_catalogs.js' {
+  const catalogs: Record<string, Record<string, string>>;
+  export default catalogs;
+}

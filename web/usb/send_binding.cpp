@@ -76,6 +76,16 @@ class PageSession {
   std::string outcomeName() const { return std::string(websend::OutcomeName(outcome())); }
   int percent() const { return session_.percent(); }
   std::string message() const { return session_.message(); }
+  // The message as its row's English template and its values, so that the
+  // page translates the template and fills the values in after.
+  std::string messageTemplate() const {
+    return std::string(sending::TemplateOf(session_.said().id).english);
+  }
+  val messageValues() const {
+    val values = val::object();
+    for (const auto& [name, value] : session_.said().values) values.set(name, value);
+    return values;
+  }
 
  private:
   websend::SendSession session_;
@@ -129,5 +139,7 @@ EMSCRIPTEN_BINDINGS(quorvane_send) {
       .function("outcome", &PageSession::outcome)
       .function("outcomeName", &PageSession::outcomeName)
       .function("percent", &PageSession::percent)
-      .function("message", &PageSession::message);
+      .function("message", &PageSession::message)
+      .function("messageTemplate", &PageSession::messageTemplate)
+      .function("messageValues", &PageSession::messageValues);
 }

@@ -45,7 +45,8 @@ export function usbAvailable(usb = globalThis.navigator?.usb) {
 //   signal: an AbortSignal that stops the send (outcome 'stopped');
 //   timeoutMs: how long one answer of the calculator may take;
 //   setTimer/clearTimer: the clock, for tests (setTimeout/clearTimeout).
-// Resolves to {outcome, message}; outcome is one of 'sent', 'refused',
+// Resolves to {outcome, message, said}, said being the message as its
+// English template and values where the core gave it; outcome is one of 'sent', 'refused',
 // 'out-of-memory', 'unplugged', 'no-answer', 'garbled', 'bad-file',
 // 'wrong-calculator', 'colour-calculator', 'cancelled' (the user closed the
 // chooser; message empty), 'stopped' (the signal stopped it; message
@@ -105,8 +106,11 @@ function arrayOf(list) {
   return Array.from({ length: list.length }, (_, i) => list[i]);
 }
 
+// The outcome, and its message filled in English and as the senders'
+// table's template with its values, which the page translates.
 function result(session) {
-  return { outcome: session.outcomeName(), message: session.message() };
+  const said = { template: session.messageTemplate(), values: session.messageValues() };
+  return { outcome: session.outcomeName(), message: session.message(), said };
 }
 
 // The chooser, offering the devices that reach the chosen calculator, then
