@@ -36,7 +36,7 @@ function gradeWaiting() {
     return;
   }
   const copy = new Uint8Array(levels);
-  self.postMessage({ kind: 'levels', id: request.id, levels: copy, final: !draft }, [copy.buffer]);
+  self.postMessage({ kind: 'levels', id: request.id, levels: copy, final: !draft }, { transfer: [copy.buffer] });
   if (draft) {
     // Refined next, unless a newer request takes its place first.
     waiting = { ...request, drafted: true };
