@@ -105,14 +105,8 @@ void Sender::OnPacket(const Packet& packet) {
 void Sender::Failed(Failure failure) {
   writePending_ = false;
   dataDue_ = false;
-  if (outcome_ == Outcome::Sending) {
-    if (dataTaken_)
-      outcome_ = Outcome::Sent;  // only the end of the transmission was lost
-    else if (failure == Failure::Timeout && !headerTaken_)
-      outcome_ = Outcome::NoAnswer;
-    else
-      outcome_ = Outcome::Broken;
-  }
+  if (outcome_ == Outcome::Sending)
+    outcome_ = sending::OutcomeOfFailure(failure, headerTaken_, dataTaken_);
   UpdateAction();
 }
 

@@ -50,14 +50,8 @@ void Sender::Failed(Failure failure) {
   // Nothing more goes out, not even an acknowledgement owed.
   writes_.clear();
   waitPending_ = false;
-  if (outcome_ == Outcome::Sending) {
-    if (contentsTaken_)
-      outcome_ = Outcome::Sent;  // only the end of the transmission was lost
-    else if (failure == Failure::Timeout && !requestAccepted_)
-      outcome_ = Outcome::NoAnswer;
-    else
-      outcome_ = Outcome::Broken;
-  }
+  if (outcome_ == Outcome::Sending)
+    outcome_ = sending::OutcomeOfFailure(failure, requestAccepted_, contentsTaken_);
   UpdateAction();
 }
 

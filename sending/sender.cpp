@@ -65,4 +65,10 @@ Message WrongCalculatorMessage(const calcfile::Calculator& fileCalculator,
            {"cableExtension", std::string(onCable.extension)}}};
 }
 
+Outcome OutcomeOfFailure(Failure failure, bool answered, bool programTaken) {
+  if (programTaken) return Outcome::Sent;
+  if (failure == Failure::Timeout && !answered) return Outcome::NoAnswer;
+  return Outcome::Broken;
+}
+
 }  // namespace sending

@@ -45,6 +45,12 @@ class Sender {
   virtual const calcfile::ProgramVariable& variable() const = 0;
 };
 
+// How a send ends when a transfer fails: sent once the calculator has
+// acknowledged all of the program (only the end of the transmission was
+// lost), no answer when a timeout came before it answered the first packet,
+// else broken off.
+Outcome OutcomeOfFailure(Failure failure, bool answered, bool programTaken);
+
 // The message that tells how a send ended. tellRefusalCode: name the
 // calculator's code in a refusal (the desktop does; the page does not).
 Message EndMessage(const Sender& sender, bool tellRefusalCode = true);
