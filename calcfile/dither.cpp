@@ -227,8 +227,13 @@ void ShapeTone(const LightGrid& light, const int thresholds[4], LightGrid& out) 
 
 namespace {
 
-// The eye's blur: a Gaussian of sigma one calculator pixel, cut at this
-// radius, with the edge pixels repeated beyond the border.
+// The blur the refinement weighs the error under: a Gaussian a touch narrower
+// than the eye's (sigma one calculator pixel), cut at this radius, with the
+// edge pixels repeated beyond the border. The eye's SSIM weighs a fine ripple
+// above a slow drift of the mean, which the squared error under the eye's
+// own blur weighs alike; the narrower blur leans the same way (measured on
+// photographs against sigma 1: a higher SSIM and a lower worst |dL*|).
+constexpr double kSigma = 0.95;
 constexpr int kRadius = 3;
 constexpr int kTaps = 2 * kRadius + 1;
 // At most this many refinement passes; they stop early when a pass changes
@@ -265,7 +270,8 @@ using PaddedGrid = ScreenGrid<double, kRadius>;
 template <int n>
 std::array<std::array<double, kTaps>, n> BlurWeights() {
   double g[kTaps], sum = 0;
-  for (int k = 0; k < kTaps; ++k) sum += g[k] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+  for (int k = 0; k < kTaps; ++k)
+    sum += g[k] = std::exp(-0.5 * (k - kRadius) * (k - kRadius) / (kSigma * kSigma));
   std::array<std::array<double, kTaps>, n> w{};
   for (int p = 0; p < n; ++p)
     for (int k = 0; k < kTaps; ++k) {
@@ -538,7 +544,8 @@ double Nearness(int dy, int dx) {
   static const std::array<double, kTaps> byDistance = [] {
     std::array<double, kTaps> g{}, near{};
     for (int k = 0; k < kTaps; ++k)
-      g[static_cast<std::size_t>(k)] = std::exp(-0.5 * (k - kRadius) * (k - kRadius));
+      g[static_cast<std::size_t>(k)] =
+          std::exp(-0.5 * (k - kRadius) * (k - kRadius) / (kSigma * kSigma));
     for (int d = 0; d < kTaps; ++d)
       for (int k = 0; k + d < kTaps; ++k)
         near[static_cast<std::size_t>(d)] +=

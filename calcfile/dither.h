@@ -1,6 +1,6 @@
 // The dithered grading: the picture as light, the screen's five shades as
 // light, and error diffusion with a refinement that lowers the error the eye
-// sees (the screen blurred by a Gaussian of one calculator pixel).
+// sees (the screen blurred by a Gaussian of about one calculator pixel).
 #pragma once
 
 #include <cstddef>

@@ -54,10 +54,10 @@ TEST_P(DitherPins, GiveTheSameLevels) {
 INSTANTIATE_TEST_SUITE_P(
     Light, DitherPins,
     ::testing::Values(
-        PinnedLight{"ramp", Ramp, {150, 300, 450, 600}, 4533008708169269134ull},
-        PinnedLight{"flat", Flat, {150, 300, 450, 600}, 8393309352947360360ull},
-        PinnedLight{"scene", Scene, {150, 300, 450, 600}, 10202479062834893533ull},
-        PinnedLight{"scene, bars moved", Scene, {100, 320, 500, 700}, 9974144302791803698ull}),
+        PinnedLight{"ramp", Ramp, {150, 300, 450, 600}, 9090209338132980355ull},
+        PinnedLight{"flat", Flat, {150, 300, 450, 600}, 16025107709954003606ull},
+        PinnedLight{"scene", Scene, {150, 300, 450, 600}, 4868090194075058159ull},
+        PinnedLight{"scene, bars moved", Scene, {100, 320, 500, 700}, 15218468362286998124ull}),
     [](const ::testing::TestParamInfo<PinnedLight>& info) { return std::to_string(info.index); });
 
 }  // namespace
