@@ -2,7 +2,9 @@
 // selection rectangle and two handles. The rectangle is moved or resized at
 // either corner (the screen's shape unless "Stretch image" is checked) by
 // the core's region rules (calcfile/region.h), and only then drawn; a key
-// closes the window, and as it hides SourceBitmap is cropped to the selection.
+// closes the window, and as it hides SourceBitmap is cropped to the region
+// the core's rules give: the selection, or the whole picture with "Entire
+// Image".
 #include "options/form2.h"
 
 #include <cstdlib>
@@ -290,20 +292,24 @@ void TForm2::CheckBox1Enter(TObject* /*Sender*/) {
   SetFocus();
 }
 
+calcfile::Region TForm2::ChosenRegion() const {
+  if (CheckBox2->Checked()) return calcfile::EntireImage({PicWidth, PicHeight});
+  return Selection();
+}
+
 void TForm2::FormHide(TObject* /*Sender*/) {
   if (!Ready || WorkBitmap == nullptr) return;
   vcl::TBitmap* source = Form1->SourceBitmap;
   const vcl::TRect all = vcl::Rect(0, 0, source->Width(), source->Height());
   // A clean copy: the outline and handles are erased.
   WorkBitmap->Canvas()->CopyRect(all, source->Canvas(), all);
-  if (!CheckBox2->Checked()) {
-    const int w = SelRight - SelLeft, h = SelBottom - SelTop;
-    source->SetWidth(w);
-    source->SetHeight(h);
-    // The source is the clean copy, since SourceBitmap has just been cut down.
-    source->Canvas()->CopyRect(vcl::Rect(0, 0, w, h), WorkBitmap->Canvas(),
-                               vcl::Rect(SelLeft, SelTop, SelRight, SelBottom));
-    Canvas()->Draw(0, 0, source);
-  }
+  const calcfile::Region chosen = ChosenRegion();
+  source->SetWidth(chosen.width);
+  source->SetHeight(chosen.height);
+  // The source is the clean copy, since SourceBitmap has just been cut down.
+  source->Canvas()->CopyRect(
+      vcl::Rect(0, 0, chosen.width, chosen.height), WorkBitmap->Canvas(),
+      vcl::Rect(chosen.x, chosen.y, chosen.x + chosen.width, chosen.y + chosen.height));
+  Canvas()->Draw(0, 0, source);
   vcl::Free(WorkBitmap);
 }

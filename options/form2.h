@@ -44,6 +44,9 @@ class TForm2 : public vcl::TForm {
   // The committed selection as a region, and a region committed.
   calcfile::Region Selection() const;
   void Commit(const calcfile::Region& region);
+  // The region SourceBitmap is cropped to as the window hides: the whole
+  // picture with "Entire Image", else the committed selection.
+  calcfile::Region ChosenRegion() const;
 
   // ---- Fields
   vcl::TBitmap* WorkBitmap = nullptr;

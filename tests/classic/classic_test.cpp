@@ -9,6 +9,7 @@
 #include "classic/packet.h"
 #include "classic/sender.h"
 #include "tests/classic/test_calculator.h"
+#include "tests/fakes/drive_sender.h"
 
 namespace {
 
@@ -53,29 +54,9 @@ struct SendRun {
   int percent;
 };
 
-// Plays the part of a cable's driver: one write per Write, one read per
-// Read; an empty read is a read that timed out.
+// A whole send through the tests' driver (tests/fakes/drive_sender.h).
 SendRun Drive(classic::Sender& sender, classictest::TestCalculator& calculator) {
-  for (int step = 0; step < 10000; ++step) {
-    const classic::Action& action = sender.Next();
-    if (action.kind == classic::Action::Kind::Finish) break;
-    if (action.kind == classic::Action::Kind::Write) {
-      if (calculator.Write(action.bytes))
-        sender.Written();
-      else
-        sender.Failed(classic::Failure::TransferError);
-    } else if (action.kind == classic::Action::Kind::Read) {
-      const std::optional<Bytes> bytes = calculator.Read();
-      if (!bytes)
-        sender.Failed(classic::Failure::TransferError);
-      else if (bytes->empty())
-        sender.Failed(classic::Failure::Timeout);
-      else
-        sender.Received(bytes->data(), bytes->size());
-    } else {
-      sender.Waited();
-    }
-  }
+  fakedrive::Drive(sender, calculator);
   return {sender.outcome(), sender.refusalCode(), sender.percent()};
 }
 

@@ -2,7 +2,8 @@
 // sender's tests need one, written from TI's link guides apart from
 // classic/: it takes the computer's writes, answers through its reads,
 // checks every packet's machine ID, checksum and place in the exchange, and
-// keeps the variable it received. How it behaves is set by a Behaviour.
+// keeps the variable it received. How it behaves is set by a Behaviour. Its
+// packets are read and made as tests/fakes/classic_packets.h says.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "dusb/sender.h"
 #include "dusb/variable.h"
 #include "tests/dusb/test_calculator.h"
+#include "tests/fakes/drive_sender.h"
 
 namespace {
 
@@ -54,31 +55,10 @@ struct SendRun {
   int percent;
 };
 
-// Plays the part of the page's USB glue: one bulk transfer per Write, one
-// per Read; an empty read is a read that timed out.
+// A whole send through the tests' driver (tests/fakes/drive_sender.h).
 SendRun Drive(dusb::Sender& sender, dusbtest::TestCalculator& calculator) {
   SendRun run{};
-  for (int step = 0; step < 10000; ++step) {
-    const dusb::Action& action = sender.Next();
-    if (action.kind == dusb::Action::Kind::Finish) break;
-    if (action.kind == dusb::Action::Kind::Write) {
-      if (calculator.Write(action.bytes))
-        sender.Written();
-      else
-        sender.Failed(dusb::Failure::TransferError);
-    } else if (action.kind == dusb::Action::Kind::Read) {
-      const std::optional<Bytes> bytes = calculator.Read();
-      if (!bytes)
-        sender.Failed(dusb::Failure::TransferError);
-      else if (bytes->empty())
-        sender.Failed(dusb::Failure::Timeout);
-      else
-        sender.Received(bytes->data(), bytes->size());
-    } else {
-      run.waits.push_back(action.microseconds);
-      sender.Waited();
-    }
-  }
+  run.waits = fakedrive::Drive(sender, calculator);
   run.outcome = sender.outcome();
   run.message = sender.message();
   run.percent = sender.percent();

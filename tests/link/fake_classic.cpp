@@ -1,38 +1,25 @@
 // A TI-83 (machine ID 83h) or TI-83 Plus (73h) taking a variable by the
-// silent link of TI's link guides. Every packet is machine ID, command, a
-// 2-byte length and, when there is data, the data and the 16-bit sum of its
-// bytes, all little-endian. Every packet of the sender is checked: its
+// silent link of TI's link guides, its packets as tests/fakes/classic_packets.h
+// reads and makes them. Every packet of the sender is checked: its
 // machine ID (03h to a TI-83, 23h to a TI-83 Plus), its checksum, that it is
 // the one the exchange expects, and that nothing follows a refusal.
 #include <cstdio>
 #include <string>
 
+#include "tests/fakes/classic_packets.h"
 #include "tests/link/fake_calculator.h"
 
 namespace fakecalc {
 namespace {
 
-// Command IDs (TI-83 and TI-83+ Link Protocol Guides, "Packet formats").
-constexpr std::uint8_t kCts = 0x09, kData = 0x15, kSkip = 0x36, kAck = 0x56, kErr = 0x5A,
-                       kEot = 0x92, kRts = 0xC9;
-// Rejection codes of SKIP/EXIT.
-constexpr std::uint8_t kExitCode = 0x01, kSkipCode = 0x02, kOutOfMemoryCode = 0x03;
+using namespace fakeclassic;
+
 // How often a sender may send the data when told again and again.
 constexpr int kMostSends = 5;
 
-bool HasData(std::uint8_t command) {
-  return command == kData || command == kSkip || command == kRts || command == 0x06;
-}
-
-std::uint16_t Sum(const std::vector<std::uint8_t>& bytes) {
-  unsigned sum = 0;
-  for (std::uint8_t b : bytes) sum += b;
-  return static_cast<std::uint16_t>(sum);
-}
-
 struct Packet {
   std::uint8_t command = 0;
-  std::vector<std::uint8_t> data;
+  Bytes data;
   std::uint8_t checksum[2] = {0, 0};
 };
 
@@ -43,18 +30,18 @@ class ClassicLink {
   // Reads the sender's next packet and checks its machine ID and checksum;
   // a damaged packet is answered with ERR, as a calculator does.
   bool Receive(Packet& p) {
-    std::uint8_t head[4];
-    if (!end_.Read(head, 4)) return false;
-    const std::uint8_t expected = plus_ ? 0x23 : 0x03;
+    std::uint8_t head[kHeadSize];
+    if (!end_.Read(head, kHeadSize)) return false;
+    const std::uint8_t expected = ComputerId(plus_);
     if (head[0] != expected)
       return Fail("machine ID " + Hex(head[0], 2) + " in a packet to a " +
                   (plus_ ? "TI-83 Plus" : "TI-83") + ", not " + Hex(expected, 2));
     p.command = head[1];
-    p.data.assign(HasData(p.command) ? std::size_t(head[2] | (head[3] << 8)) : 0, 0);
+    p.data.assign(DataLength(head), 0);
     if (!HasData(p.command)) return true;
-    if (!end_.Read(p.data.data(), p.data.size()) || !end_.Read(p.checksum, 2))
+    if (!end_.Read(p.data.data(), p.data.size()) || !end_.Read(p.checksum, kSumSize))
       return Fail("the sender went halfway through a packet");
-    if ((p.checksum[0] | (p.checksum[1] << 8)) != Sum(p.data)) {
+    if (!SumMatches(p.data, p.checksum)) {
       Send(kErr);
       return Fail("bad checksum in packet " + Hex(p.command, 2));
     }
@@ -68,20 +55,8 @@ class ClassicLink {
     return true;
   }
 
-  bool Send(std::uint8_t command, const std::vector<std::uint8_t>& data = {}) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(data.size() + 6);
-    bytes.push_back(plus_ ? 0x73 : 0x83);
-    bytes.push_back(command);
-    bytes.push_back(std::uint8_t(data.size()));
-    bytes.push_back(std::uint8_t(data.size() >> 8));
-    if (!data.empty()) {
-      for (std::uint8_t b : data) bytes.push_back(b);
-      const std::uint16_t sum = Sum(data);
-      bytes.push_back(std::uint8_t(sum));
-      bytes.push_back(std::uint8_t(sum >> 8));
-    }
-    return end_.Write(bytes);
+  bool Send(std::uint8_t command, const Bytes& data = {}) {
+    return end_.Write(CalculatorPacket(plus_, command, data));
   }
 
   FakeEnd& end() { return end_; }
@@ -151,8 +126,8 @@ bool RunClassic(FakeEnd& end, bool plus, Mode mode, Received& received) {
   if (!link.Send(kCts) || !link.Expect(kAck, p)) return false;
   if (mode == Mode::Break) {
     // Takes the start of the data packet, then is gone.
-    std::uint8_t head[4];
-    return end.Read(head, 4);
+    std::uint8_t head[kHeadSize];
+    return end.Read(head, kHeadSize);
   }
   if (mode == Mode::Noisy) return RefuseDataAgainAndAgain(link);
   if (!TakeData(link, mode, p)) return false;

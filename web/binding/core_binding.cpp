@@ -18,6 +18,7 @@
 #include "calcfile/pipeline.h"
 #include "calcfile/region.h"
 #include "dusb/variable.h"
+#include "web/binding/calculator_at.h"
 
 using emscripten::val;
 
@@ -169,12 +170,12 @@ class Core {
   // The template of the calculator at index, from the file's bytes: "" when
   // taken, else why not.
   std::string loadTemplate(int index, const val& bytes) {
-    if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount))
-      return "no such calculator";
+    const calcfile::Calculator* calculator = webbinding::CalculatorAt(index);
+    if (calculator == nullptr) return "no such calculator";
     const std::vector<std::uint8_t> data =
         emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
-    calcfile::Status loaded = calcfile::LoadTemplateBytes(
-        *calcfile::kCalculators[index], data.data(), data.size(), templates_[index]);
+    calcfile::Status loaded =
+        calcfile::LoadTemplateBytes(*calculator, data.data(), data.size(), templates_[index]);
     return loaded ? std::string() : loaded.reason();
   }
 
@@ -227,8 +228,7 @@ class Core {
     val result = val::object();
     const int index = request["calculator"].as<int>();
     if (!sampled_) return Reason(result, calcfile::kNoImageLoadedMessage);
-    if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount) ||
-        templates_[index].calculator == nullptr)
+    if (webbinding::CalculatorAt(index) == nullptr || templates_[index].calculator == nullptr)
       return Reason(result, "Error in data");
     calcfile::ProgramSettings settings;
     settings.name = request["name"].as<std::string>();

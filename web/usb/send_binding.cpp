@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calcfile/calculator.h"
+#include "web/binding/calculator_at.h"
 #include "web/usb/send_session.h"
 
 namespace {
@@ -33,8 +34,9 @@ val DeviceObject(const websend::UsbDevice& d) {
 // The devices the chooser offers for the calculator of kCalculators[index].
 val SendDevicesFor(int index) {
   val list = val::array();
-  if (index < 0 || index >= static_cast<int>(calcfile::kCalculatorCount)) return list;
-  for (const websend::UsbDevice& d : websend::DevicesFor(*calcfile::kCalculators[index]))
+  const calcfile::Calculator* calculator = webbinding::CalculatorAt(index);
+  if (calculator == nullptr) return list;
+  for (const websend::UsbDevice& d : websend::DevicesFor(*calculator))
     list.call<void>("push", DeviceObject(d));
   return list;
 }
@@ -49,11 +51,10 @@ class PageSession {
   sending::Outcome begin(const val& file, int calculatorIndex, int productId,
                          const std::string& productName) {
     const std::vector<std::uint8_t> bytes = BytesOf(file);
-    const int index =
-        calculatorIndex >= 0 && calculatorIndex < static_cast<int>(calcfile::kCalculatorCount)
-            ? calculatorIndex
-            : 0;
-    return session_.Begin(bytes.data(), bytes.size(), *calcfile::kCalculators[index],
+    // A place that holds no calculator stands for the default one.
+    const calcfile::Calculator* chosen = webbinding::CalculatorAt(calculatorIndex);
+    return session_.Begin(bytes.data(), bytes.size(),
+                          chosen != nullptr ? *chosen : calcfile::kDefaultCalculator,
                           static_cast<std::uint16_t>(productId), productName);
   }
   sending::Action::Kind next() const { return session_.Next(); }
