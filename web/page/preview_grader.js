@@ -1,6 +1,7 @@
 // Grades the preview in a worker (grading_worker.js) so that a dragged bar
 // never waits for the grading: the page's thread only asks and paints. A
-// dithered move shows at once as a draft, then refined once the bar rests.
+// dithered move shows at once as a draft; while the bar moves nothing more
+// (a refine would hold up the next move's draft), refined once it is let go.
 // The latest move wins: while one grading runs, only the newest request
 // waits, and a result for an older request, picture or region is dropped.
 // Without a worker (it failed to start), available is false and the page
@@ -33,8 +34,9 @@ export class PreviewGrader {
   }
 
   // Asks for the levels of the current picture and region; onLevels gets them.
-  grade(thresholds, dithered) {
-    this.next = { thresholds, dithered, generation: this.generation };
+  // moving: a bar is being dragged, and a dithered grade stops at its draft.
+  grade(thresholds, dithered, moving = false) {
+    this.next = { thresholds, dithered, moving, generation: this.generation };
     if (!this.busy) this.send();
   }
 
@@ -44,7 +46,7 @@ export class PreviewGrader {
     this.busy = true;
     this.sent += 1;
     this.inFlight = { id: this.sent, generation: request.generation };
-    this.worker.postMessage({ kind: 'grade', id: this.sent, thresholds: request.thresholds, dithered: request.dithered });
+    this.worker.postMessage({ kind: 'grade', id: this.sent, thresholds: request.thresholds, dithered: request.dithered, moving: request.moving });
   }
 
   answer(data) {
@@ -59,7 +61,7 @@ export class PreviewGrader {
     // The answer to an older request: a newer one is on its way.
     if (data.id !== this.sent) return;
     this.busy = false;
-    if (data.kind === 'levels' && this.inFlight.generation === this.generation) this.onLevels(data.levels);
+    if (data.kind === 'levels' && this.inFlight.generation === this.generation) this.onLevels(data.levels, data.rgba);
     if (this.next) this.send();
   }
 }
