@@ -230,6 +230,7 @@ class Page {
   show(picture, blob, name) {
     const buffer = this.core.pictureBuffer(picture.width, picture.height);
     buffer.set(picture.data);
+    // Handed to the grading worker: picture.data is empty after.
     this.grader.setPicture(picture);
     this.picture = picture;
     this.shown = { file: blob, name };

@@ -23,9 +23,12 @@ export class PreviewGrader {
     this.worker.onerror = () => { this.available = false; };
   }
 
+  // The picture's pixels are handed over, not copied: the page's own core
+  // has taken its copy before, and picture.data is empty after.
   setPicture(picture) {
     this.generation += 1;
-    this.worker?.postMessage({ kind: 'picture', width: picture.width, height: picture.height, pixels: picture.data });
+    this.worker?.postMessage({ kind: 'picture', width: picture.width, height: picture.height, pixels: picture.data },
+      { transfer: [picture.data.buffer] });
   }
 
   setRegion(region) {
