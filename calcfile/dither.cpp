@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -94,19 +95,21 @@ struct WeightedLight {
   std::array<std::uint32_t, 256> red, green, blue;
 };
 
-const WeightedLight& WeightedTables() {
-  static const WeightedLight tables = [] {
-    const auto& linear = LinearTable();
-    WeightedLight t{};
-    for (std::size_t c = 0; c < 256; ++c) {
-      t.red[c] = static_cast<std::uint32_t>(kRed * linear[c]);
-      t.green[c] = static_cast<std::uint32_t>(kGreen * linear[c]);
-      t.blue[c] = static_cast<std::uint32_t>(kBlue * linear[c]);
-    }
-    return t;
-  }();
-  return tables;
+WeightedLight MakeWeightedTables() {
+  const auto& linear = LinearTable();
+  WeightedLight t{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    t.red[c] = static_cast<std::uint32_t>(kRed * linear[c]);
+    t.green[c] = static_cast<std::uint32_t>(kGreen * linear[c]);
+    t.blue[c] = static_cast<std::uint32_t>(kBlue * linear[c]);
+  }
+  return t;
 }
+
+// Made as the program starts, at a fixed address: the sampling's lookups
+// then need no guard and, in WebAssembly, fold the table's address into
+// each load.
+const WeightedLight kWeightedLight = MakeWeightedTables();
 
 }  // namespace
 
@@ -142,22 +145,60 @@ AreaAverage::AreaAverage(int width, int height)
     firstRowSpan_[static_cast<std::size_t>(rows_[i].source)] = i;
 }
 
-void AreaAverage::AddRow(int y, const std::uint8_t* rgb) {
-  if (y < 0 || y >= height_ || rgb == nullptr) return;
-  const WeightedLight& w = WeightedTables();
-  const auto light = [&w, rgb](int source) -> std::uint64_t {
-    const std::uint8_t* px = rgb + 3 * static_cast<std::size_t>(source);
+namespace {
+
+// A pixel's weighted light (white is 2^32). An RGBA pixel is read as one
+// 32-bit word, its bytes taken out by shifts: one load instead of three,
+// which counts most in WebAssembly.
+template <int kPixelBytes>
+std::uint64_t PixelLight(const WeightedLight& w, const std::uint8_t* px) {
+  if constexpr (kPixelBytes == 4 && std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, px, sizeof word);
+    return std::uint64_t{w.red[word & 0xFF]} + w.green[(word >> 8) & 0xFF] +
+           w.blue[(word >> 16) & 0xFF];
+  } else {
     return std::uint64_t{w.red[px[0]]} + w.green[px[1]] + w.blue[px[2]];
+  }
+}
+
+}  // namespace
+
+// One row binned into the cells' columns: each cell's whole pixels summed,
+// then weighted at once, and its cut ones. A pixel cut by the line between
+// two cells is looked up once for both.
+template <int kPixelBytes>
+void AreaAverage::BinRow(const std::uint8_t* pixels) {
+  const WeightedLight& w = kWeightedLight;
+  int cutSource = -1;
+  std::uint64_t cutLight = 0;
+  const auto light = [&](int source) {
+    if (source != cutSource) {
+      cutSource = source;
+      cutLight =
+          PixelLight<kPixelBytes>(w, pixels + kPixelBytes * static_cast<std::size_t>(source));
+    }
+    return cutLight;
   };
-  // Each cell: its whole pixels summed, then weighted at once, and its cut ones.
   for (std::size_t cell = 0; cell < columns_.size(); ++cell) {
     const CellColumns& c = columns_[cell];
     std::uint64_t whole = 0;
-    for (int source = c.wholeBegin; source < c.wholeEnd; ++source) whole += light(source);
-    line_[cell] = static_cast<std::int64_t>(whole * static_cast<std::uint64_t>(kScreenWidth) +
-                                            light(c.edgeSource[0]) * c.edgeWeight[0] +
-                                            light(c.edgeSource[1]) * c.edgeWeight[1]);
+    const std::uint8_t* px = pixels + kPixelBytes * static_cast<std::size_t>(c.wholeBegin);
+    for (int source = c.wholeBegin; source < c.wholeEnd; ++source, px += kPixelBytes)
+      whole += PixelLight<kPixelBytes>(w, px);
+    const std::uint64_t first = c.edgeWeight[0] == 0 ? 0 : light(c.edgeSource[0]) * c.edgeWeight[0];
+    const std::uint64_t last = c.edgeWeight[1] == 0 ? 0 : light(c.edgeSource[1]) * c.edgeWeight[1];
+    line_[cell] =
+        static_cast<std::int64_t>(whole * static_cast<std::uint64_t>(kScreenWidth) + first + last);
   }
+}
+
+void AreaAverage::AddRow(int y, const std::uint8_t* rgb, int bytesPerPixel) {
+  if (y < 0 || y >= height_ || rgb == nullptr) return;
+  if (bytesPerPixel == 4)
+    BinRow<4>(rgb);
+  else
+    BinRow<3>(rgb);
   for (std::size_t i = firstRowSpan_[static_cast<std::size_t>(y)];
        i < rows_.size() && rows_[i].source == y; ++i) {
     std::uint64_t* cellRow = &cells_[static_cast<std::size_t>(rows_[i].cell) * kScreenWidth];

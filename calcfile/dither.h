@@ -38,9 +38,9 @@ double LevelLight(int level);
 class AreaAverage {
  public:
   AreaAverage(int width, int height);
-  // Row y of the region (0 top), width pixels of 3 bytes, R first. Each row
-  // is added once.
-  void AddRow(int y, const std::uint8_t* rgb);
+  // Row y of the region (0 top), width pixels of 3 bytes (RGB) or 4 (RGBA,
+  // the fourth not read), R first. Each row is added once.
+  void AddRow(int y, const std::uint8_t* rgb, int bytesPerPixel = 3);
   void Result(LightGrid& out) const;
 
  private:
@@ -57,6 +57,8 @@ class AreaAverage {
     std::uint32_t edgeWeight[2] = {0, 0};
   };
   static std::vector<CellColumns> PlanColumns(const std::vector<Span>& spans);
+  template <int kPixelBytes>
+  void BinRow(const std::uint8_t* pixels);
 
   int width_, height_;
   std::vector<Span> rows_;

@@ -25,6 +25,16 @@ Status PictureSource::ReadColumns(int y, const int* columns, int count, std::uin
   return {};
 }
 
+std::optional<RgbPixels> PixelsSource::InMemory() const {
+  if (!RegionInside(picture_, region_)) return std::nullopt;
+  if (picture_.bytesPerPixel != 3 && picture_.bytesPerPixel != 4) return std::nullopt;
+  const std::uint8_t* topLeft = picture_.data +
+                                static_cast<std::size_t>(region_.y) * picture_.strideBytes +
+                                static_cast<std::size_t>(picture_.bytesPerPixel) * region_.x;
+  return RgbPixels{topLeft, region_.width, region_.height, picture_.strideBytes,
+                   picture_.bytesPerPixel};
+}
+
 Status PixelsSource::ReadRows(int first, int count, std::uint8_t* rgb) {
   if (!RegionInside(picture_, region_)) return Fail("the region does not lie inside the picture");
   if (picture_.bytesPerPixel != 3 && picture_.bytesPerPixel != 4)

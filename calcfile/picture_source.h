@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "calcfile/result.h"
 
@@ -43,6 +44,10 @@ class PictureSource {
   // rgb, 3 bytes each: what the stretch samples. By default the whole row is
   // read and the columns picked; a source that can read fewer pixels does.
   virtual Status ReadColumns(int y, const int* columns, int count, std::uint8_t* rgb);
+  // The region's own pixels where they lie in memory (data at its top left,
+  // width x height of the region), so that the sampling reads them where
+  // they are instead of copying each row; none when rows must be read.
+  virtual std::optional<RgbPixels> InMemory() const { return std::nullopt; }
 };
 
 // A region of pixels in memory. The pixels must outlive the source.
@@ -54,6 +59,9 @@ class PixelsSource final : public PictureSource {
   int Height() const override { return region_.height; }
   // Fails when the region does not lie inside the picture.
   Status ReadRows(int first, int count, std::uint8_t* rgb) override;
+  // The region itself, when it lies inside the picture and its pixels are
+  // of 3 or 4 bytes.
+  std::optional<RgbPixels> InMemory() const override;
 
  private:
   RgbPixels picture_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace calcfile {
@@ -23,11 +24,13 @@ void FillCaptureRows(const std::uint8_t (&sampled)[kCaptureWidth][3], int row, i
     std::memcpy(capture[nextRow], sampled, sizeof sampled);
 }
 
-// Picks the sampled columns of a whole row of pixels.
-void SampleColumns(const std::uint8_t* rgb, const int (&columns)[kCaptureWidth],
-                   std::uint8_t (&sampled)[kCaptureWidth][3]) {
+// Picks the sampled columns of a whole row of pixels of 3 or 4 bytes.
+void SampleColumns(const std::uint8_t* pixels, int bytesPerPixel,
+                   const int (&columns)[kCaptureWidth], std::uint8_t (&sampled)[kCaptureWidth][3]) {
   for (int x = 0; x < kCaptureWidth; ++x)
-    std::memcpy(sampled[x], rgb + 3 * static_cast<std::size_t>(columns[x]), 3);
+    std::memcpy(
+        sampled[x],
+        pixels + static_cast<std::size_t>(bytesPerPixel) * static_cast<std::size_t>(columns[x]), 3);
 }
 
 // The bands alone: of each sampled row only the sampled columns.
@@ -45,28 +48,42 @@ Status SampleCapture(PictureSource& source, const int (&columns)[kCaptureWidth],
   return {};
 }
 
-// Every row, in blocks, into the light and, when asked, the capture.
+// One row of the region into the light and, when it is a sampled row and
+// asked for, the capture. nextRow is the first capture row not yet filled.
+void SampleRow(const std::uint8_t* pixels, int bytesPerPixel, int y, int height,
+               const int (&columns)[kCaptureWidth], AreaAverage& average, RgbCapture* capture,
+               int& nextRow) {
+  average.AddRow(y, pixels, bytesPerPixel);
+  const bool sampledRow = nextRow < kCaptureHeight && CaptureSourceRow(nextRow, height) == y;
+  if (capture == nullptr || !sampledRow) return;
+  std::uint8_t sampled[kCaptureWidth][3];
+  SampleColumns(pixels, bytesPerPixel, columns, sampled);
+  FillCaptureRows(sampled, y, height, nextRow, *capture);
+}
+
+// Every row into the light and, when asked, the capture: read where they lie
+// when the source holds them in memory, else read in blocks.
 Status SampleEveryRow(PictureSource& source, const int (&columns)[kCaptureWidth],
                       RgbCapture* capture, LightGrid& light) {
   const int width = source.Width(), height = source.Height();
+  AreaAverage average(width, height);
+  int nextRow = 0;
+  if (const std::optional<RgbPixels> pixels = source.InMemory()) {
+    for (int y = 0; y < height; ++y)
+      SampleRow(pixels->data + static_cast<std::size_t>(y) * pixels->strideBytes,
+                pixels->bytesPerPixel, y, height, columns, average, capture, nextRow);
+    average.Result(light);
+    return {};
+  }
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
   const int blockRows = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / rowBytes));
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(blockRows, height)) * rowBytes);
-  AreaAverage average(width, height);
-  int nextRow = 0;
   for (int first = 0; first < height; first += blockRows) {
     const int count = std::min(blockRows, height - first);
     if (Status read = source.ReadRows(first, count, block.data()); !read) return read;
-    for (int i = 0; i < count; ++i) {
-      const std::uint8_t* rgb = block.data() + static_cast<std::size_t>(i) * rowBytes;
-      average.AddRow(first + i, rgb);
-      const bool sampledRow =
-          nextRow < kCaptureHeight && CaptureSourceRow(nextRow, height) == first + i;
-      if (capture == nullptr || !sampledRow) continue;
-      std::uint8_t sampled[kCaptureWidth][3];
-      SampleColumns(rgb, columns, sampled);
-      FillCaptureRows(sampled, first + i, height, nextRow, *capture);
-    }
+    for (int i = 0; i < count; ++i)
+      SampleRow(block.data() + static_cast<std::size_t>(i) * rowBytes, 3, first + i, height,
+                columns, average, capture, nextRow);
   }
   average.Result(light);
   return {};

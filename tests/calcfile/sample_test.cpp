@@ -124,6 +124,30 @@ TEST(Sample, FourBytePixelsGiveTheSameRows) {
   EXPECT_EQ(fromThree, fromFour);
 }
 
+// Pixels read where they lie in memory, of three bytes or of four, sample as
+// the rows a source reads one block after another do, to the last bit.
+TEST(Sample, PixelsInMemorySampleAsRowsReadInBlocks) {
+  const Picture picture(700, 550);
+  std::vector<std::uint8_t> rgba(std::size_t(4 * picture.width * picture.height), 7);
+  for (std::size_t i = 0; i < std::size_t(picture.width * picture.height); ++i)
+    std::memcpy(&rgba[4 * i], &picture.rgb[3 * i], 3);
+  const Region whole{0, 0, picture.width, picture.height};
+  PixelsSource three(picture.View(), whole);
+  PixelsSource four({rgba.data(), picture.width, picture.height, std::size_t(4 * picture.width), 4},
+                    whole);
+  ASSERT_TRUE(three.InMemory() && four.InMemory());
+  CountingSource read(picture);
+  ASSERT_FALSE(read.InMemory());
+  auto fromRead = std::make_unique<RegionSample>();
+  ASSERT_TRUE(SampleRegionForEveryGrading(read, *fromRead));
+  for (PixelsSource* source : {&three, &four}) {
+    auto inMemory = std::make_unique<RegionSample>();
+    ASSERT_TRUE(SampleRegionForEveryGrading(*source, *inMemory));
+    EXPECT_EQ(std::memcmp(inMemory->capture, fromRead->capture, sizeof(RgbCapture)), 0);
+    EXPECT_EQ(std::memcmp(inMemory->light, fromRead->light, sizeof(LightGrid)), 0);
+  }
+}
+
 TEST(Sample, ASourceThatFailsLeavesNothingSampled) {
   const Picture picture(96, 64);
   for (const Grading grading : {Grading::Bands, Grading::Dithered}) {

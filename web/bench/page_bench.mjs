@@ -21,7 +21,7 @@ for (let i = 0; i < 3; i += 1) {
   ready.push(await page.evaluate(() => performance.getEntriesByName('quorvane-ready')[0].startTime));
   await fresh.close();
 }
-console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')})`);
+console.log(`page ready (core loaded), first visit: ${fixed(median(ready))} ms (median of ${ready.join(', ').replace(/(\.\d)\d*/g, '$1')}; goal 400 ms)`);
 
 const page = await openPage(browser, server.url);
 // The page preloads the SIMD core; a browser without SIMD fetches the plain one too.
@@ -52,19 +52,23 @@ async function barMoves(dithered, inWorker) {
     // the levels are painted, then until the next frame starts drawing them.
     const paint = q.preview.paint.bind(q.preview);
     let painted = null;
-    q.preview.paint = (levels) => {
-      paint(levels);
+    q.preview.paint = (levels, rgba) => {
+      paint(levels, rgba);
       if (painted) painted();
     };
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     const toPaint = [];
+    let inNextFrame = 0;  // moves painted before the next frame began
     for (let i = 0; i < 20; i += 1) {
       await nextFrame();
       const start = performance.now();
+      let frameBegun = false;
+      requestAnimationFrame(() => { frameBegun = true; });
       const shown = new Promise((resolve) => { painted = resolve; });
       bar.value = 280 + (i % 40);
       bar.dispatchEvent(new Event('input'));
       await shown;
+      if (!frameBegun) inNextFrame += 1;
       toPaint.push(performance.now() - start);
       painted = null;
       await nextFrame();
@@ -72,7 +76,7 @@ async function barMoves(dithered, inWorker) {
     }
     q.preview.paint = paint;
     q.grader.available = workerReady;
-    return { sync, framed, toPaint, worker: workerReady && inWorker };
+    return { sync, framed, toPaint, inNextFrame, worker: workerReady && inWorker };
   }, dithered, inWorker);
 }
 for (const slowdown of [1, 4]) {
@@ -83,7 +87,7 @@ for (const slowdown of [1, 4]) {
       const times = await barMoves(dithered, inWorker);
       const sorted = [...times.sync].sort((a, b) => a - b);
       const where = times.worker ? 'grading worker' : "page's thread";
-      console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}, ${where}: input to the levels painted median ${fixed(median(times.toPaint))} ms (worst ${fixed(Math.max(...times.toPaint))}), to the painted frame median ${fixed(median(times.framed))} ms (worst ${fixed(Math.max(...times.framed))}); regrade+repaint on the page's thread median ${fixed(median(sorted))} ms`);
+      console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}, ${where}: input to the levels painted median ${fixed(median(times.toPaint))} ms (worst ${fixed(Math.max(...times.toPaint))}), to the painted frame median ${fixed(median(times.framed))} ms (worst ${fixed(Math.max(...times.framed))}), in the very next frame ${times.inNextFrame} of ${times.toPaint.length}; regrade+repaint on the page's thread median ${fixed(median(sorted))} ms`);
     }
   }
 }
@@ -94,13 +98,24 @@ for (const [width, height] of [[4000, 3000], [8000, 6000]]) {
   const jpeg = await drawnJpeg(page, { width, height, from: '#203040', to: '#f0e0c0', quality: 0.92, spots: 3000 });
   const photo = scratchFile(`photo${width}.jpg`, jpeg);
   const opens = [];
+  const decodes = [];
   for (let i = 0; i < 3; i += 1) {
     await page.evaluate(() => performance.clearMeasures());
     await choosePicture(page, photo);
     opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
+    // The browser's own decode of the same file, whole, as the yardstick.
+    decodes.push(await page.evaluate(async (base64) => {
+      const blob = await (await fetch(`data:image/jpeg;base64,${base64}`)).blob();
+      const start = performance.now();
+      const bitmap = await createImageBitmap(blob);
+      const took = performance.now() - start;
+      bitmap.close();
+      return took;
+    }, jpeg.toString('base64')));
   }
   const megapixels = Math.round((width * height) / 1e6);
-  console.log(`${megapixels} MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')})`);
+  const ratio = median(opens) / median(decodes);
+  console.log(`${megapixels} MP JPEG (${(jpeg.length / 1e6).toFixed(1)} MB) opened and previewed: median ${fixed(median(opens))} ms (${opens.map(fixed).join(', ')}); the browser's createImageBitmap of it ${fixed(median(decodes))} ms; ratio ${ratio.toFixed(2)}x (goal 1.5x)`);
 }
 await session.close();
 

@@ -134,11 +134,12 @@ class Page {
     /** @type {{ file: Blob, name: string } | null} */
     this.shown = null;
     this.pending = 0;
+    this.pendingMoving = false;
     this.opening = 0;
     this.bars = [1, 2, 3, 4].map((n) => element(`bar${n}`, HTMLInputElement));
     this.preview = new Preview(element('preview', HTMLCanvasElement), facts, module);
     this.preview.clear();
-    this.grader = new PreviewGrader((levels) => this.preview.paint(levels));
+    this.grader = new PreviewGrader((levels, rgba) => this.preview.paint(levels, rgba));
     this.settings = new Settings(facts, checkSettings, window.localStorage);
     this.dithered = element('dithered', HTMLInputElement);
     this.dithered.checked = this.settings.dithered === true;
@@ -175,7 +176,10 @@ class Page {
       bar.min = '0';
       bar.max = String(this.facts.maxThreshold);
       bar.value = String(this.facts.defaultThresholds[i]);
-      bar.addEventListener('input', () => this.regrade());
+      // While the bar moves a dithered preview shows its draft; the bar let
+      // go (or moved by a key) shows it refined.
+      bar.addEventListener('input', () => this.regrade(true));
+      bar.addEventListener('change', () => this.regrade());
     });
     element('default', HTMLButtonElement).addEventListener('click', () => {
       this.bars.forEach((bar, i) => { bar.value = String(this.facts.defaultThresholds[i]); });
@@ -226,6 +230,7 @@ class Page {
   show(picture, blob, name) {
     const buffer = this.core.pictureBuffer(picture.width, picture.height);
     buffer.set(picture.data);
+    // Handed to the grading worker: picture.data is empty after.
     this.grader.setPicture(picture);
     this.picture = picture;
     this.shown = { file: blob, name };
@@ -267,32 +272,41 @@ class Page {
   }
 
   // Regrades in the grading worker, else at the next frame: a dragged bar
-  // repaints once a frame.
-  regrade() {
+  // repaints once a frame. moving: a bar is being dragged, and a dithered
+  // preview shows only its draft until the bar is let go.
+  regrade(moving = false) {
     this.showBarValues();
     if (this.grader.available && this.picture) {
-      this.grader.grade(this.thresholds, this.dithered.checked);
+      this.grader.grade(this.thresholds, this.dithered.checked, moving);
       return;
     }
+    this.pendingMoving = moving;
     if (this.pending) return;
     this.pending = requestAnimationFrame(() => {
       this.pending = 0;
-      this.regradeNow();
+      this.regradeNow(this.pendingMoving);
     });
   }
 
   // The core grades nothing when no region is sampled: the preview is then
   // blank rather than stale.
-  regradeNow() {
+  regradeNow(moving = false) {
     if (!this.picture) return;
     const t = this.thresholds;
-    const levels = this.core.grade(t[0], t[1], t[2], t[3], this.dithered.checked);
+    const levels = moving && this.dithered.checked
+      ? this.core.gradeDraft(t[0], t[1], t[2], t[3])
+      : this.core.grade(t[0], t[1], t[2], t[3], this.dithered.checked);
     if (levels.length === 0) this.preview.clear();
     else this.preview.paint(levels);
   }
 
+  // Only a value that changed is written: a bar's move lays out no more
+  // than its own value.
   showBarValues() {
-    for (const bar of this.bars) /** @type {HTMLOutputElement} */ (bar.nextElementSibling).value = bar.value;
+    for (const bar of this.bars) {
+      const shown = /** @type {HTMLOutputElement} */ (bar.nextElementSibling);
+      if (shown.value !== bar.value) shown.value = bar.value;
+    }
   }
 
   // What the core needs to make the program file, or null without a picture.

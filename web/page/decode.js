@@ -53,15 +53,23 @@ function checkSize(name, width, height, minWidth, minHeight) {
     throw new PictureError(said(messages.tooLarge, { name, width, height, maxMegapixels: MAX_PICTURE_PIXELS / 1e6 }));
 }
 
-// The browser's decoder, told the working width when the file says its size.
-// The width it is told is that of the picture once turned upright, which the
-// header does not say: the smaller side is given, which fits either way.
+// A picture at most this many times its working size is decoded whole and
+// scaled as it is drawn (bilinear, which at up to 2x across still weighs
+// every pixel): Chromium's decoder scales far slower than it decodes. A
+// larger one is scaled by the decoder, so that it never lies whole in memory.
+const DRAW_SCALED_UP_TO = 4;
+
+// The browser's decoder, told the working width when the file says its size
+// and the picture is large. The width it is told is that of the picture once
+// turned upright, which the header does not say: the smaller side is given,
+// which fits either way.
 async function decodeInBrowser(blob, name, size, onStep, rules) {
   onStep(said(messages.decoding));
   /** @type {ImageBitmapOptions} */
   const options = { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
   const working = size && rules.workingSize(size.width, size.height);
-  if (working && working.width < size.width) {
+  const pixels = (/** @type {{ width: number, height: number }} */ box) => box.width * box.height;
+  if (working && pixels(size) > DRAW_SCALED_UP_TO * pixels(working)) {
     const scale = working.width / size.width;
     options.resizeWidth = Math.max(1, Math.round(Math.min(size.width, size.height) * scale));
     options.resizeQuality = 'medium';
@@ -88,7 +96,10 @@ function pixelsOf(bitmap, rules) {
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.imageSmoothingQuality = 'high';
+  // Scaled by at most 2x across, bilinear ('low') weighs every pixel; a
+  // larger step needs the browser's best.
+  const scaledBy = Math.max(bitmap.width / width, bitmap.height / height);
+  context.imageSmoothingQuality = scaledBy <= 2 ? 'low' : 'high';
   context.fillStyle = '#ffffff';
   context.fillRect(0, 0, width, height);
   context.drawImage(bitmap, 0, 0, width, height);

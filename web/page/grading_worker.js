@@ -3,15 +3,20 @@
 // Messages in:
 //   { kind: 'picture', width, height, pixels }   the working picture, RGBA
 //   { kind: 'region', x, y, width, height }      in working pixels
-//   { kind: 'grade', id, thresholds, dithered }
+//   { kind: 'grade', id, thresholds, dithered, moving }
 // Messages out: { kind: 'ready' } once the core runs, then for a grade
-// { kind: 'levels', id, levels, final } or { kind: 'failed', id }. A dithered
+// { kind: 'levels', id, levels, rgba, final } (rgba: the levels painted in
+// the preview's greys, so the page's thread only puts them on its canvas) or
+// { kind: 'failed', id }. A dithered
 // grade comes first as a draft (the error diffusion alone, at once), then
-// refined (final) unless a newer request came in between.
+// refined (final) unless a newer request came in between or the bar is still
+// moving: a refine under way would hold up the next move's draft.
 // The latest move wins: grade requests that queued while one was graded are
-// dropped, all but the last.
+// dropped, all but the last. A moving bar's draft is graded as soon as its
+// request comes: it takes far less than a frame.
 import { createCoreModule } from './core.js';
 
+let module = null;
 let core = null;
 let queued = [];     // the messages that came before the core ran
 let waiting = null;  // the latest grade request not yet graded
@@ -36,8 +41,9 @@ function gradeWaiting() {
     return;
   }
   const copy = new Uint8Array(levels);
-  self.postMessage({ kind: 'levels', id: request.id, levels: copy, final: !draft }, { transfer: [copy.buffer] });
-  if (draft) {
+  const rgba = new Uint8ClampedArray(module.levelsAsRgba(copy));
+  self.postMessage({ kind: 'levels', id: request.id, levels: copy, rgba, final: !draft }, { transfer: [copy.buffer, rgba.buffer] });
+  if (draft && !request.moving) {
     // Refined next, unless a newer request takes its place first.
     waiting = { ...request, drafted: true };
     schedule();
@@ -55,7 +61,8 @@ function take(message) {
     case 'grade':
       // Graded once the messages already queued have been read.
       waiting = message;
-      schedule();
+      if (message.moving && message.dithered) gradeWaiting();
+      else schedule();
       break;
     default:
       break;
@@ -67,7 +74,8 @@ self.onmessage = ({ data }) => {
   else queued.push(data);
 };
 
-createCoreModule().then((module) => {
+createCoreModule().then((loaded) => {
+  module = loaded;
   core = new module.Core();
   for (const message of queued) take(message);
   queued = [];

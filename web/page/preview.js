@@ -11,9 +11,11 @@ export class Preview {
   }
 
   // levels: one byte a pixel, row by row; an empty array paints nothing.
-  paint(levels) {
+  // rgba: the same levels already painted in their greys (by the grading
+  // worker), else painted here.
+  paint(levels, rgba = null) {
     if (levels.length !== this.image.width * this.image.height) return;
-    this.image.data.set(this.rules.levelsAsRgba(levels));
+    this.image.data.set(rgba ?? this.rules.levelsAsRgba(levels));
     this.context.putImageData(this.image, 0, 0);
   }
 

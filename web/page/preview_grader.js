@@ -1,6 +1,7 @@
 // Grades the preview in a worker (grading_worker.js) so that a dragged bar
 // never waits for the grading: the page's thread only asks and paints. A
-// dithered move shows at once as a draft, then refined once the bar rests.
+// dithered move shows at once as a draft; while the bar moves nothing more
+// (a refine would hold up the next move's draft), refined once it is let go.
 // The latest move wins: while one grading runs, only the newest request
 // waits, and a result for an older request, picture or region is dropped.
 // Without a worker (it failed to start), available is false and the page
@@ -22,9 +23,12 @@ export class PreviewGrader {
     this.worker.onerror = () => { this.available = false; };
   }
 
+  // The picture's pixels are handed over, not copied: the page's own core
+  // has taken its copy before, and picture.data is empty after.
   setPicture(picture) {
     this.generation += 1;
-    this.worker?.postMessage({ kind: 'picture', width: picture.width, height: picture.height, pixels: picture.data });
+    this.worker?.postMessage({ kind: 'picture', width: picture.width, height: picture.height, pixels: picture.data },
+      { transfer: [picture.data.buffer] });
   }
 
   setRegion(region) {
@@ -33,8 +37,9 @@ export class PreviewGrader {
   }
 
   // Asks for the levels of the current picture and region; onLevels gets them.
-  grade(thresholds, dithered) {
-    this.next = { thresholds, dithered, generation: this.generation };
+  // moving: a bar is being dragged, and a dithered grade stops at its draft.
+  grade(thresholds, dithered, moving = false) {
+    this.next = { thresholds, dithered, moving, generation: this.generation };
     if (!this.busy) this.send();
   }
 
@@ -44,7 +49,7 @@ export class PreviewGrader {
     this.busy = true;
     this.sent += 1;
     this.inFlight = { id: this.sent, generation: request.generation };
-    this.worker.postMessage({ kind: 'grade', id: this.sent, thresholds: request.thresholds, dithered: request.dithered });
+    this.worker.postMessage({ kind: 'grade', id: this.sent, thresholds: request.thresholds, dithered: request.dithered, moving: request.moving });
   }
 
   answer(data) {
@@ -59,7 +64,7 @@ export class PreviewGrader {
     // The answer to an older request: a newer one is on its way.
     if (data.id !== this.sent) return;
     this.busy = false;
-    if (data.kind === 'levels' && this.inFlight.generation === this.generation) this.onLevels(data.levels);
+    if (data.kind === 'levels' && this.inFlight.generation === this.generation) this.onLevels(data.levels, data.rgba);
     if (this.next) this.send();
   }
 }

@@ -116,6 +116,52 @@ for (const c of cases) {
   });
 }
 
+test('a dragged bar shows the dithered draft, and the refined levels once let go', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    await choosePicture(page, pictures.png);
+    await page.click('#entire');
+    if (!await page.$eval('#dithered', (box) => box.checked)) await page.click('#dithered');
+    // The grading worker running and answering no earlier request.
+    await page.waitForFunction(() => window.quorvane.grader.available && !window.quorvane.grader.busy);
+    const shown = await page.evaluate(async () => {
+      const q = window.quorvane;
+      const paints = [];
+      let painted = () => {};
+      const paint = q.preview.paint.bind(q.preview);
+      q.preview.paint = (levels, rgba) => {
+        paint(levels, rgba);
+        paints.push(Array.from(levels));
+        painted();
+      };
+      const paintsUpTo = (count) => new Promise((resolve) => {
+        painted = () => { if (paints.length >= count) resolve(); };
+        painted();
+      });
+      const bar = document.getElementById('bar2');
+      bar.value = '333';
+      bar.dispatchEvent(new Event('input'));
+      await paintsUpTo(1);
+      const moving = paints[0];
+      bar.dispatchEvent(new Event('change'));
+      await paintsUpTo(3);
+      q.preview.paint = paint;
+      const [t1, t2, t3, t4] = q.thresholds;
+      return {
+        moving,
+        letGo: paints[2],
+        draft: Array.from(q.core.gradeDraft(t1, t2, t3, t4)),
+        refined: Array.from(q.core.grade(t1, t2, t3, t4, true)),
+      };
+    });
+    assert.notDeepEqual(shown.draft, shown.refined, 'the picture refines');
+    assert.deepEqual(shown.moving, shown.draft, 'while the bar moves: the draft');
+    assert.deepEqual(shown.letGo, shown.refined, 'the bar let go: refined');
+  } finally {
+    await page.close();
+  }
+});
+
 test('a name the calculator cannot take gets the core message and no file', async () => {
   const page = await openPage(browser, `${server.url}?seed=7`);
   try {
