@@ -17,7 +17,6 @@
 #include "calcfile/calcfile.h"
 #include "calcfile/pipeline.h"
 #include "calcfile/region.h"
-#include "dusb/variable.h"
 #include "web/binding/calculator_at.h"
 
 using emscripten::val;
@@ -62,7 +61,7 @@ val Facts() {
   facts.set("defaultCalculator",
             static_cast<int>(calcfile::CalculatorIndex(calcfile::kDefaultCalculator)));
   // The calculator whose files a TI-84 Plus takes over its USB port.
-  facts.set("usbCalculator", static_cast<int>(calcfile::CalculatorIndex(dusb::kUsbCalculator)));
+  facts.set("usbCalculator", static_cast<int>(calcfile::CalculatorIndex(calcfile::kUsbPortCalculator)));
   val messages = val::object();
   messages.set("invalidName", std::string(calcfile::kInvalidNameMessage));
   messages.set("noImageLoaded", std::string(calcfile::kNoImageLoadedMessage));
