@@ -31,64 +31,68 @@ console.log(`core in use: ${fetched.some((name) => name.endsWith('quorvane_core_
 const picture = scratchFile('bench700.png', pngBytes(700, 550));
 await choosePicture(page, picture);
 await page.click('#entire');
-// A bar moved, at the machine's own speed and with the processor slowed 4x
-// as on a low-end phone (Chromium's CPU throttling).
-async function barMoves(dithered, inWorker) {
-  return page.evaluate(async (dithered, inWorker) => {
+// A bar dragged with the mouse as a person drags it, at the machine's own
+// speed and with the processor slowed 4x as on a low-end phone (Chromium's
+// CPU throttling). Chromium hands a drag's moves to the page at the start of
+// a frame. Each move is timed from its event to the end of the frame that
+// shows its levels: a task posted from that frame's requestAnimationFrame
+// runs once the frame is drawn. Letting go is timed the same way to the
+// refined levels' frame (the last of its paints).
+await page.evaluate(() => {
+  const q = window.quorvane;
+  const bench = { since: 0, times: [] };
+  window.quorvaneBench = bench;
+  const bar = document.getElementById('bar2');
+  const started = (event) => { bench.since = event.timeStamp; };
+  bar.addEventListener('pointermove', started, { capture: true });
+  bar.addEventListener('pointerup', started, { capture: true });
+  const paint = q.preview.paint.bind(q.preview);
+  q.preview.paint = (levels, rgba) => {
+    paint(levels, rgba);
+    const since = bench.since;
+    if (!since) return;
+    requestAnimationFrame(() => setTimeout(() => bench.times.push(performance.now() - since), 0));
+  };
+});
+const settled = () => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 30)));
+}));
+async function dragBar(dithered) {
+  await page.evaluate((dithered) => {
     const q = window.quorvane;
     q.dithered.checked = dithered;
-    const workerReady = q.grader.available;
-    q.grader.available = workerReady && inWorker;
-    const bar = document.getElementById('bar2');
-    const sync = [];
-    const framed = [];
-    for (let i = 0; i < 60; i += 1) {
-      bar.value = 280 + (i % 40);
-      const start = performance.now();
-      q.regradeNow();
-      sync.push(performance.now() - start);
-    }
-    // Through the input event to the frame that shows it: the time until
-    // the levels are painted, then until the next frame starts drawing them.
-    const paint = q.preview.paint.bind(q.preview);
-    let painted = null;
-    q.preview.paint = (levels, rgba) => {
-      paint(levels, rgba);
-      if (painted) painted();
-    };
-    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    const toPaint = [];
-    let inNextFrame = 0;  // moves painted before the next frame began
-    for (let i = 0; i < 20; i += 1) {
-      await nextFrame();
-      const start = performance.now();
-      let frameBegun = false;
-      requestAnimationFrame(() => { frameBegun = true; });
-      const shown = new Promise((resolve) => { painted = resolve; });
-      bar.value = 280 + (i % 40);
-      bar.dispatchEvent(new Event('input'));
-      await shown;
-      if (!frameBegun) inNextFrame += 1;
-      toPaint.push(performance.now() - start);
-      painted = null;
-      await nextFrame();
-      framed.push(performance.now() - start);
-    }
-    q.preview.paint = paint;
-    q.grader.available = workerReady;
-    return { sync, framed, toPaint, inNextFrame, worker: workerReady && inWorker };
-  }, dithered, inWorker);
+    q.regrade();
+    document.getElementById('bar2').scrollIntoView({ block: 'center' });
+  }, dithered);
+  await settled();
+  const box = await page.$eval('#bar2', (bar) => {
+    const r = bar.getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, width: r.width };
+  });
+  await page.evaluate(() => { window.quorvaneBench.since = 0; window.quorvaneBench.times = []; });
+  await page.mouse.move(box.x + box.width * 0.3, box.y);
+  await page.mouse.down();
+  await settled();
+  await page.evaluate(() => { window.quorvaneBench.times = []; });
+  for (let i = 1; i <= 20; i += 1) {
+    await page.mouse.move(box.x + box.width * (0.3 + 0.01 * i), box.y);
+    await settled();
+  }
+  const moves = await page.evaluate(() => window.quorvaneBench.times.splice(0));
+  await page.mouse.up();
+  await settled();
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+  const letGo = await page.evaluate(() => window.quorvaneBench.times.splice(0));
+  return { moves, letGo };
 }
 for (const slowdown of [1, 4]) {
   await page.emulateCPUThrottling(slowdown === 1 ? null : slowdown);
   const speed = slowdown === 1 ? '' : `, CPU slowed ${slowdown}x`;
   for (const dithered of [false, true]) {
-    for (const inWorker of [false, true]) {
-      const times = await barMoves(dithered, inWorker);
-      const sorted = [...times.sync].sort((a, b) => a - b);
-      const where = times.worker ? 'grading worker' : "page's thread";
-      console.log(`bar moved on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}, ${where}: input to the levels painted median ${fixed(median(times.toPaint))} ms (worst ${fixed(Math.max(...times.toPaint))}), to the painted frame median ${fixed(median(times.framed))} ms (worst ${fixed(Math.max(...times.framed))}), in the very next frame ${times.inNextFrame} of ${times.toPaint.length}; regrade+repaint on the page's thread median ${fixed(median(sorted))} ms`);
-    }
+    const { moves, letGo } = await dragBar(dithered);
+    const worst = Math.max(...moves);
+    const release = letGo.length ? `; let go to the ${dithered ? 'refined' : 'final'} levels' frame ${fixed(letGo[letGo.length - 1])} ms` : '';
+    console.log(`bar dragged on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}: a move to the frame that shows it median ${fixed(median(moves))} ms (worst ${fixed(worst)}, ${moves.length} moves; goal 16 ms)${release}`);
   }
 }
 await page.emulateCPUThrottling(null);

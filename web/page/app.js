@@ -133,8 +133,6 @@ class Page {
     this.module = module;
     /** @type {{ file: Blob, name: string } | null} */
     this.shown = null;
-    this.pending = 0;
-    this.pendingMoving = false;
     this.opening = 0;
     this.bars = [1, 2, 3, 4].map((n) => element(`bar${n}`, HTMLInputElement));
     this.preview = new Preview(element('preview', HTMLCanvasElement), facts, module);
@@ -268,32 +266,29 @@ class Page {
       this.preview.clear();
       return;
     }
-    this.regradeNow();
+    this.regrade();
   }
 
-  // Regrades in the grading worker, else at the next frame: a dragged bar
-  // repaints once a frame. moving: a bar is being dragged, and a dithered
-  // preview shows only its draft until the bar is let go.
+  // Grades on the page's thread at once and paints, so that a move shows in
+  // the frame it arrives in: the bands, or the dithered draft. A dithered
+  // preview at rest is then refined in the grading worker, else here.
+  // moving: a bar is being dragged, and a dithered preview stays a draft.
   regrade(moving = false) {
     this.showBarValues();
-    if (this.grader.available && this.picture) {
-      this.grader.grade(this.thresholds, this.dithered.checked, moving);
-      return;
-    }
-    this.pendingMoving = moving;
-    if (this.pending) return;
-    this.pending = requestAnimationFrame(() => {
-      this.pending = 0;
-      this.regradeNow(this.pendingMoving);
-    });
+    if (!this.picture) return;
+    const dithered = this.dithered.checked;
+    const refineInWorker = dithered && !moving && this.grader.available;
+    this.regradeNow(moving || refineInWorker);
+    if (refineInWorker) this.grader.refine(this.thresholds);
   }
 
   // The core grades nothing when no region is sampled: the preview is then
-  // blank rather than stale.
-  regradeNow(moving = false) {
+  // blank rather than stale. draft: a dithered preview shows its draft.
+  regradeNow(draft = false) {
     if (!this.picture) return;
+    this.grader.cancel();
     const t = this.thresholds;
-    const levels = moving && this.dithered.checked
+    const levels = draft && this.dithered.checked
       ? this.core.gradeDraft(t[0], t[1], t[2], t[3])
       : this.core.grade(t[0], t[1], t[2], t[3], this.dithered.checked);
     if (levels.length === 0) this.preview.clear();

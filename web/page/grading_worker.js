@@ -1,53 +1,43 @@
-// The preview's grading off the page's thread: a core of its own holds the
-// working picture and its region's sample, and grades them as the bars move.
+// The preview's refinement off the page's thread: a core of its own holds
+// the working picture and its region's sample, and refines the dithered
+// levels once a bar rests (the page grades each move's draft itself).
 // Messages in:
 //   { kind: 'picture', width, height, pixels }   the working picture, RGBA
 //   { kind: 'region', x, y, width, height }      in working pixels
-//   { kind: 'grade', id, thresholds, dithered, moving }
-// Messages out: { kind: 'ready' } once the core runs, then for a grade
-// { kind: 'levels', id, levels, rgba, final } (rgba: the levels painted in
-// the preview's greys, so the page's thread only puts them on its canvas) or
-// { kind: 'failed', id }. A dithered
-// grade comes first as a draft (the error diffusion alone, at once), then
-// refined (final) unless a newer request came in between or the bar is still
-// moving: a refine under way would hold up the next move's draft.
-// The latest move wins: grade requests that queued while one was graded are
-// dropped, all but the last. A moving bar's draft is graded as soon as its
-// request comes: it takes far less than a frame.
+//   { kind: 'refine', id, thresholds }
+// Messages out: { kind: 'ready' } once the core runs, then for a refine
+// { kind: 'levels', id, levels, rgba } (rgba: the levels painted in the
+// preview's greys, so the page's thread only puts them on its canvas) or
+// { kind: 'failed', id }. Refinements that queued while one ran are
+// dropped, all but the last.
 import { createCoreModule } from './core.js';
 
 let module = null;
 let core = null;
 let queued = [];     // the messages that came before the core ran
-let waiting = null;  // the latest grade request not yet graded
+let waiting = null;  // the latest refine request not yet done
 let scheduled = false;
 
 function schedule() {
   if (scheduled) return;
   scheduled = true;
-  setTimeout(gradeWaiting, 0);
+  setTimeout(refineWaiting, 0);
 }
 
-function gradeWaiting() {
+function refineWaiting() {
   scheduled = false;
   const request = waiting;
   waiting = null;
   if (!request) return;
   const [t1, t2, t3, t4] = request.thresholds;
-  const draft = request.dithered && !request.drafted;
-  const levels = draft ? core.gradeDraft(t1, t2, t3, t4) : core.grade(t1, t2, t3, t4, request.dithered);
+  const levels = core.grade(t1, t2, t3, t4, true);
   if (levels.length === 0) {
     self.postMessage({ kind: 'failed', id: request.id });
     return;
   }
   const copy = new Uint8Array(levels);
   const rgba = new Uint8ClampedArray(module.levelsAsRgba(copy));
-  self.postMessage({ kind: 'levels', id: request.id, levels: copy, rgba, final: !draft }, { transfer: [copy.buffer, rgba.buffer] });
-  if (draft && !request.moving) {
-    // Refined next, unless a newer request takes its place first.
-    waiting = { ...request, drafted: true };
-    schedule();
-  }
+  self.postMessage({ kind: 'levels', id: request.id, levels: copy, rgba }, { transfer: [copy.buffer, rgba.buffer] });
 }
 
 function take(message) {
@@ -58,11 +48,10 @@ function take(message) {
     case 'region':
       core.sample(message.x, message.y, message.width, message.height);
       break;
-    case 'grade':
-      // Graded once the messages already queued have been read.
+    case 'refine':
+      // Refined once the messages already queued have been read.
       waiting = message;
-      if (message.moving && message.dithered) gradeWaiting();
-      else schedule();
+      schedule();
       break;
     default:
       break;

@@ -1,17 +1,19 @@
-// Grades the preview in a worker (grading_worker.js) so that a dragged bar
-// never waits for the grading: the page's thread only asks and paints. A
-// dithered move shows at once as a draft; while the bar moves nothing more
-// (a refine would hold up the next move's draft), refined once it is let go.
-// The latest move wins: while one grading runs, only the newest request
-// waits, and a result for an older request, picture or region is dropped.
+// Refines the dithered preview in a worker (grading_worker.js). The page
+// grades every move of a bar on its own thread at once (the bands, or the
+// dithered draft: far less than a frame), so that a move shows in the very
+// frame it arrives in; the refinement takes several times longer and runs
+// here, off the page's thread, once the bar rests. The latest request wins:
+// while one refinement runs only the newest waits, and refined levels are
+// painted only if nothing was graded since they were asked for.
 // Without a worker (it failed to start), available is false and the page
-// grades on its own thread as before.
+// refines on its own thread.
 export class PreviewGrader {
   constructor(onLevels) {
     this.onLevels = onLevels;
     this.available = false;
     this.generation = 0;  // bumped by every picture and region
     this.sent = 0;        // the id of the last request sent
+    this.wanted = 0;      // the id of the refinement still wanted, 0 for none
     this.busy = false;
     this.next = null;     // the newest request not yet sent
     try {
@@ -36,11 +38,18 @@ export class PreviewGrader {
     this.worker?.postMessage({ kind: 'region', ...region });
   }
 
-  // Asks for the levels of the current picture and region; onLevels gets them.
-  // moving: a bar is being dragged, and a dithered grade stops at its draft.
-  grade(thresholds, dithered, moving = false) {
-    this.next = { thresholds, dithered, moving, generation: this.generation };
+  // Asks for the refined dithered levels of the current picture and region;
+  // onLevels gets them unless cancel() or another refine() comes first.
+  refine(thresholds) {
+    this.next = { thresholds, generation: this.generation };
+    this.wanted = this.sent + 1;
     if (!this.busy) this.send();
+  }
+
+  // The page graded on its own thread: a refinement asked before is stale.
+  cancel() {
+    this.next = null;
+    this.wanted = 0;
   }
 
   send() {
@@ -48,8 +57,9 @@ export class PreviewGrader {
     this.next = null;
     this.busy = true;
     this.sent += 1;
+    this.wanted = this.sent;
     this.inFlight = { id: this.sent, generation: request.generation };
-    this.worker.postMessage({ kind: 'grade', id: this.sent, thresholds: request.thresholds, dithered: request.dithered, moving: request.moving });
+    this.worker.postMessage({ kind: 'refine', id: this.sent, thresholds: request.thresholds });
   }
 
   answer(data) {
@@ -61,10 +71,9 @@ export class PreviewGrader {
       this.available = false;
       return;
     }
-    // The answer to an older request: a newer one is on its way.
-    if (data.id !== this.sent) return;
     this.busy = false;
-    if (data.kind === 'levels' && this.inFlight.generation === this.generation) this.onLevels(data.levels, data.rgba);
+    const current = data.id === this.wanted && this.inFlight.generation === this.generation;
+    if (data.kind === 'levels' && current) this.onLevels(data.levels, data.rgba);
     if (this.next) this.send();
   }
 }

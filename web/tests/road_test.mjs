@@ -141,6 +141,8 @@ test('a dragged bar shows the dithered draft, and the refined levels once let go
       const bar = document.getElementById('bar2');
       bar.value = '333';
       bar.dispatchEvent(new Event('input'));
+      // Painted before the move's handler returns: in the frame it came in.
+      const paintedAtOnce = paints.length;
       await paintsUpTo(1);
       const moving = paints[0];
       bar.dispatchEvent(new Event('change'));
@@ -148,15 +150,44 @@ test('a dragged bar shows the dithered draft, and the refined levels once let go
       q.preview.paint = paint;
       const [t1, t2, t3, t4] = q.thresholds;
       return {
+        paintedAtOnce,
         moving,
         letGo: paints[2],
         draft: Array.from(q.core.gradeDraft(t1, t2, t3, t4)),
         refined: Array.from(q.core.grade(t1, t2, t3, t4, true)),
       };
     });
+    assert.equal(shown.paintedAtOnce, 1, 'a move is painted at once, on the page');
     assert.notDeepEqual(shown.draft, shown.refined, 'the picture refines');
     assert.deepEqual(shown.moving, shown.draft, 'while the bar moves: the draft');
     assert.deepEqual(shown.letGo, shown.refined, 'the bar let go: refined');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a refinement overtaken by a move is not painted over it', async () => {
+  const page = await openPage(browser, server.url);
+  try {
+    await choosePicture(page, pictures.png);
+    await page.click('#entire');
+    if (!await page.$eval('#dithered', (box) => box.checked)) await page.click('#dithered');
+    await page.waitForFunction(() => window.quorvane.grader.available && !window.quorvane.grader.busy);
+    const shown = await page.evaluate(async () => {
+      const q = window.quorvane;
+      const bar = document.getElementById('bar2');
+      // Let go at 333, then moved on to 400 before the worker answers.
+      bar.value = '333';
+      bar.dispatchEvent(new Event('change'));
+      bar.value = '400';
+      bar.dispatchEvent(new Event('input'));
+      const levels = () => Array.from(q.preview.context.getImageData(0, 0, 96, 64).data);
+      const afterMove = levels();
+      while (q.grader.busy) await new Promise((resolve) => setTimeout(resolve, 10));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return { afterMove, settled: levels() };
+    });
+    assert.deepEqual(shown.settled, shown.afterMove, 'the draft at 400 stays');
   } finally {
     await page.close();
   }
