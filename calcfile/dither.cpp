@@ -154,6 +154,23 @@ std::uint64_t PixelLight(const WeightedLight& w, const std::uint8_t* px) {
   return std::uint64_t{w.red[px[0]]} + w.green[px[1]] + w.blue[px[2]];
 }
 
+// The light of count pixels, summed in two halves: the even pixels' and the
+// odd ones'. Each sum then waits on every other pixel only, and WebAssembly,
+// which adds a pixel's three values to the running sum one after another,
+// looks up two pixels at once.
+template <int kPixelBytes>
+std::uint64_t WholeLight(const std::uint8_t* px, int count) {
+  const WeightedLight& w = kWeightedLight;
+  std::uint64_t even = 0, odd = 0;
+  int i = 0;
+  for (; i + 2 <= count; i += 2, px += 2 * kPixelBytes) {
+    even += PixelLight(w, px);
+    odd += PixelLight(w, px + kPixelBytes);
+  }
+  if (i < count) even += PixelLight(w, px);
+  return even + odd;
+}
+
 }  // namespace
 
 // One row binned into the cells' columns: each cell's whole pixels summed,
@@ -175,10 +192,8 @@ void AreaAverage::BinRow(const std::uint8_t* pixels) {
   std::uint64_t carried = 0;
   for (std::size_t cell = 0; cell < columns_.size(); ++cell) {
     const CellColumns& c = columns_[cell];
-    std::uint64_t whole = 0;
-    const std::uint8_t* px = pixels + kPixelBytes * static_cast<std::size_t>(c.wholeBegin);
-    for (int source = c.wholeBegin; source < c.wholeEnd; ++source, px += kPixelBytes)
-      whole += PixelLight(w, px);
+    const std::uint64_t whole = WholeLight<kPixelBytes>(
+        pixels + kPixelBytes * static_cast<std::size_t>(c.wholeBegin), c.wholeEnd - c.wholeBegin);
     std::uint64_t sum = whole * kCellLength + carried;
     carried = 0;
     if (c.edgeWeight[1] != 0) {

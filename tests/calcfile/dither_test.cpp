@@ -136,7 +136,9 @@ double ReferenceCellLight(const std::vector<std::uint8_t>& rgb, int width, int h
     const std::int64_t end = std::min((pixel + 1) * cells, (cell + 1) * count);
     return std::max<std::int64_t>(0, end - begin);
   };
-  const auto linear = [](int c) { return std::lround(SrgbToLinear(c / 255.0) * 65536); };
+  const auto linear = [](int c) {
+    return static_cast<std::uint64_t>(std::llround(SrgbToLinear(c / 255.0) * 65536));
+  };
   std::uint64_t sum = 0;
   for (int y = 0; y < height; ++y) {
     const std::int64_t down = overlap(y, height, cy, kScreenHeight);
