@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -147,49 +146,73 @@ AreaAverage::AreaAverage(int width, int height)
 
 namespace {
 
-// A pixel's weighted light (white is 2^32). An RGBA pixel is read as one
-// 32-bit word, its bytes taken out by shifts: one load instead of three,
-// which counts most in WebAssembly.
-template <int kPixelBytes>
+// A pixel's weighted light (white is 2^32). Its three bytes are read one by
+// one, RGBA too: in WebAssembly a byte load and the table's address fold into
+// two instructions, where a 32-bit word takes a shift and a mask a byte, and
+// natively byte loads are as quick.
 std::uint64_t PixelLight(const WeightedLight& w, const std::uint8_t* px) {
-  if constexpr (kPixelBytes == 4 && std::endian::native == std::endian::little) {
-    std::uint32_t word;
-    std::memcpy(&word, px, sizeof word);
-    return std::uint64_t{w.red[word & 0xFF]} + w.green[(word >> 8) & 0xFF] +
-           w.blue[(word >> 16) & 0xFF];
-  } else {
-    return std::uint64_t{w.red[px[0]]} + w.green[px[1]] + w.blue[px[2]];
+  return std::uint64_t{w.red[px[0]]} + w.green[px[1]] + w.blue[px[2]];
+}
+
+// The light of count pixels, summed in two halves: the even pixels' and the
+// odd ones'. Each sum then waits on every other pixel only, and WebAssembly,
+// which adds a pixel's three values to the running sum one after another,
+// looks up two pixels at once.
+template <int kPixelBytes>
+std::uint64_t WholeLight(const std::uint8_t* px, int count) {
+  const WeightedLight& w = kWeightedLight;
+  std::uint64_t even = 0, odd = 0;
+  int i = 0;
+  for (; i + 2 <= count; i += 2, px += 2 * kPixelBytes) {
+    even += PixelLight(w, px);
+    odd += PixelLight(w, px + kPixelBytes);
   }
+  if (i < count) even += PixelLight(w, px);
+  return even + odd;
 }
 
 }  // namespace
 
 // One row binned into the cells' columns: each cell's whole pixels summed,
-// then weighted at once, and its cut ones. A pixel cut by the line between
-// two cells is looked up once for both.
+// then weighted at once, and its cut ones. In a region at least as wide as
+// the screen a cut pixel lies in two cells, its 96ths split between the
+// cell it ends and the next one: it is looked up once, and its share of the
+// next cell carried over.
 template <int kPixelBytes>
 void AreaAverage::BinRow(const std::uint8_t* pixels) {
   const WeightedLight& w = kWeightedLight;
-  int cutSource = -1;
-  std::uint64_t cutLight = 0;
   const auto light = [&](int source) {
-    if (source != cutSource) {
-      cutSource = source;
-      cutLight =
-          PixelLight<kPixelBytes>(w, pixels + kPixelBytes * static_cast<std::size_t>(source));
-    }
-    return cutLight;
+    return PixelLight(w, pixels + kPixelBytes * static_cast<std::size_t>(source));
   };
+  if (width_ < kScreenWidth) {
+    BinNarrowRow(light);
+    return;
+  }
+  constexpr auto kCellLength = static_cast<std::uint32_t>(kScreenWidth);
+  std::uint64_t carried = 0;
   for (std::size_t cell = 0; cell < columns_.size(); ++cell) {
     const CellColumns& c = columns_[cell];
-    std::uint64_t whole = 0;
-    const std::uint8_t* px = pixels + kPixelBytes * static_cast<std::size_t>(c.wholeBegin);
-    for (int source = c.wholeBegin; source < c.wholeEnd; ++source, px += kPixelBytes)
-      whole += PixelLight<kPixelBytes>(w, px);
-    const std::uint64_t first = c.edgeWeight[0] == 0 ? 0 : light(c.edgeSource[0]) * c.edgeWeight[0];
-    const std::uint64_t last = c.edgeWeight[1] == 0 ? 0 : light(c.edgeSource[1]) * c.edgeWeight[1];
-    line_[cell] =
-        static_cast<std::int64_t>(whole * static_cast<std::uint64_t>(kScreenWidth) + first + last);
+    const std::uint64_t whole = WholeLight<kPixelBytes>(
+        pixels + kPixelBytes * static_cast<std::size_t>(c.wholeBegin), c.wholeEnd - c.wholeBegin);
+    std::uint64_t sum = whole * kCellLength + carried;
+    carried = 0;
+    if (c.edgeWeight[1] != 0) {
+      const std::uint64_t cut = light(c.edgeSource[1]);
+      sum += cut * c.edgeWeight[1];
+      carried = cut * (kCellLength - c.edgeWeight[1]);
+    }
+    line_[cell] = static_cast<std::int64_t>(sum);
+  }
+}
+
+// A region narrower than the screen: no pixel lies wholly in a cell, and a
+// cell holds parts of one or two pixels.
+template <typename Light>
+void AreaAverage::BinNarrowRow(const Light& light) {
+  for (std::size_t cell = 0; cell < columns_.size(); ++cell) {
+    const CellColumns& c = columns_[cell];
+    line_[cell] = static_cast<std::int64_t>(light(c.edgeSource[0]) * c.edgeWeight[0] +
+                                            light(c.edgeSource[1]) * c.edgeWeight[1]);
   }
 }
 

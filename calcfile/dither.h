@@ -59,6 +59,8 @@ class AreaAverage {
   static std::vector<CellColumns> PlanColumns(const std::vector<Span>& spans);
   template <int kPixelBytes>
   void BinRow(const std::uint8_t* pixels);
+  template <typename Light>
+  void BinNarrowRow(const Light& light);
 
   int width_, height_;
   std::vector<Span> rows_;

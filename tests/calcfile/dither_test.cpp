@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -122,6 +124,58 @@ TEST(AreaAverage, DoesNotDependOnTheOrderOfTheRows) {
   down.Result(a);
   up.Result(b);
   EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+}
+
+// Each cell's light from every pixel's overlap with it, in whole numbers
+// (96ths of a source pixel across, 64ths down): the sum the area average
+// must reach by any road, whatever the region's width.
+double ReferenceCellLight(const std::vector<std::uint8_t>& rgb, int width, int height, int cx,
+                          int cy) {
+  const auto overlap = [](std::int64_t pixel, std::int64_t count, std::int64_t cell, int cells) {
+    const std::int64_t begin = std::max(pixel * cells, cell * count);
+    const std::int64_t end = std::min((pixel + 1) * cells, (cell + 1) * count);
+    return std::max<std::int64_t>(0, end - begin);
+  };
+  const auto linear = [](int c) {
+    return static_cast<std::uint64_t>(std::llround(SrgbToLinear(c / 255.0) * 65536));
+  };
+  std::uint64_t sum = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::int64_t down = overlap(y, height, cy, kScreenHeight);
+    if (down == 0) continue;
+    for (int x = 0; x < width; ++x) {
+      const std::int64_t across = overlap(x, width, cx, kScreenWidth);
+      if (across == 0) continue;
+      const std::uint8_t* px = &rgb[std::size_t(3 * (y * width + x))];
+      const std::uint64_t light =
+          13933 * linear(px[0]) + 46871 * linear(px[1]) + 4732 * linear(px[2]);
+      sum += light * std::uint64_t(across * down);
+    }
+  }
+  // Scaled as the area average scales its sums, so that both round alike.
+  const double scale =
+      1.0 / (static_cast<double>(width) * height * static_cast<double>(std::uint64_t{1} << 32));
+  return static_cast<double>(sum) * scale;
+}
+
+// Regions narrower than the screen, as wide, a pixel wider, and much wider,
+// in noisy colour: every cell's light is the reference's to the last bit.
+TEST(AreaAverage, IsExactForEveryWidth) {
+  for (const int width : {1, 5, 48, 95, 96, 97, 143, 191, 250, 700}) {
+    const int height = 70;
+    std::vector<std::uint8_t> rgb(std::size_t(3 * width * height));
+    std::uint32_t state = 12345u + std::uint32_t(width);
+    for (auto& byte : rgb) {
+      state = state * 1664525u + 1013904223u;
+      byte = std::uint8_t(state >> 24);
+    }
+    LightGrid light;
+    AverageLight(rgb.data(), width, height, std::size_t(3 * width), light);
+    for (int cy = 0; cy < kScreenHeight; cy += 7)
+      for (int cx = 0; cx < kScreenWidth; ++cx)
+        ASSERT_EQ(light[cy][cx], ReferenceCellLight(rgb, width, height, cx, cy))
+            << "width " << width << ", cell " << cx << "," << cy;
+  }
 }
 
 // ---- Tone and dithering -------------------------------------------------------------
