@@ -1,10 +1,19 @@
-// The preview's grading off the page's thread: a core of its own holds the
-// working picture and its region's sample, and grades them as the bars move.
+// The picture's opening and the preview's grading off the page's thread: a
+// core of its own holds the working picture and its region's sample, and
+// grades them as the bars move. The page's core takes each sample it makes.
 // Messages in:
-//   { kind: 'picture', width, height, pixels }   the working picture, RGBA
-//   { kind: 'region', x, y, width, height }      in working pixels
+//   { kind: 'open', id, blob, head | bitmap, name, minWidth, minHeight }
+//       a file and its first bytes, or a HEIC photo decoded by the page
+//   { kind: 'region', id, x, y, width, height }  in working pixels
 //   { kind: 'grade', id, thresholds, dithered, moving }
-// Messages out: { kind: 'ready' } once the core runs, then for a grade
+// Messages out: { kind: 'ready' } once the core runs; for an open
+// { kind: 'step', id, step } as it goes (a message: template and values),
+// then { kind: 'opened', id, picture, view } (the sizes, and the picture at
+// the stage's size as an ImageBitmap), { kind: 'refused', id, said } (why
+// not, as the page says it) or { kind: 'superseded', id } (a newer open came
+// before this one was drawn: the core keeps what it held); for a region
+// { kind: 'sampled', id, problem, sample } (the core's reason, "" when
+// sampled, and the sample's bytes, else null); for a grade
 // { kind: 'levels', id, levels, rgba, final } (rgba: the levels painted in
 // the preview's greys, so the page's thread only puts them on its canvas) or
 // { kind: 'failed', id }. A dithered
@@ -15,12 +24,19 @@
 // dropped, all but the last. A moving bar's draft is graded as soon as its
 // request comes: it takes far less than a frame.
 import { createCoreModule } from './core.js';
+import { PictureError } from './decode.js';
+import { messages, said } from './messages.js';
+import { openPicture, sampleRegion, drawView } from './working_picture.js';
 
 let module = null;
 let core = null;
 let queued = [];     // the messages that came before the core ran
 let waiting = null;  // the latest grade request not yet graded
 let scheduled = false;
+// Opens and regions are taken one after the other, each once the ones before
+// are done: a region always belongs to the picture opened before it.
+let opening = Promise.resolve();
+let latestOpen = 0;  // the id of the newest open come in
 
 function schedule() {
   if (scheduled) return;
@@ -52,11 +68,12 @@ function gradeWaiting() {
 
 function take(message) {
   switch (message.kind) {
-    case 'picture':
-      core.pictureBuffer(message.width, message.height).set(message.pixels);
+    case 'open':
+      latestOpen = message.id;
+      opening = opening.then(() => open(message));
       break;
     case 'region':
-      core.sample(message.x, message.y, message.width, message.height);
+      opening = opening.then(() => sample(message));
       break;
     case 'grade':
       // Graded once the messages already queued have been read.
@@ -67,6 +84,39 @@ function take(message) {
     default:
       break;
   }
+}
+
+async function open(message) {
+  const { id, name } = message;
+  try {
+    const opened = await openPicture(core, message, name, {
+      minWidth: message.minWidth,
+      minHeight: message.minHeight,
+      onStep: (step) => self.postMessage({ kind: 'step', id, step }),
+      rules: module,
+      makeCanvas: (width, height) => new OffscreenCanvas(width, height),
+      superseded: () => id !== latestOpen,
+    });
+    if (!opened) {
+      self.postMessage({ kind: 'superseded', id });
+      return;
+    }
+    const { picture, canvas } = opened;
+    const view = new OffscreenCanvas(1, 1);
+    drawView(view, canvas, picture.width, picture.height);
+    const bitmap = view.transferToImageBitmap();
+    self.postMessage({ kind: 'opened', id, picture, view: bitmap }, { transfer: [bitmap] });
+  } catch (error) {
+    const reason = error instanceof PictureError ? error.said : said(messages.failedOpen, { name, reason: error.message });
+    self.postMessage({ kind: 'refused', id, said: reason });
+  }
+}
+
+// The region sampled, and the sample's bytes handed to the page.
+function sample(message) {
+  const problem = sampleRegion(core, message);
+  const bytes = problem ? null : new Uint8Array(core.exportSample());
+  self.postMessage({ kind: 'sampled', id: message.id, problem, sample: bytes }, { transfer: bytes ? [bytes.buffer] : [] });
 }
 
 self.onmessage = ({ data }) => {

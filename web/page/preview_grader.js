@@ -4,8 +4,12 @@
 // (a refine would hold up the next move's draft), refined once it is let go.
 // The latest move wins: while one grading runs, only the newest request
 // waits, and a result for an older request, picture or region is dropped.
-// Without a worker (it failed to start), available is false and the page
-// grades on its own thread as before.
+// The worker also opens the pictures and samples their regions (openPicture,
+// setRegion): it alone holds the picture. Without a worker (no Worker or
+// OffscreenCanvas, or it failed to start), started says false, available is
+// false, and the page opens and grades on its own thread as before.
+import { PictureError } from './decode.js';
+
 export class PreviewGrader {
   constructor(onLevels) {
     this.onLevels = onLevels;
@@ -14,26 +18,107 @@ export class PreviewGrader {
     this.sent = 0;        // the id of the last request sent
     this.busy = false;
     this.next = null;     // the newest request not yet sent
+    this.opens = 0;       // the id of the last picture and region sent
+    this.regions = 0;
+    /** @type {{ id: number, resolve: (answer: any) => void, reject: (error: Error) => void, onStep: (step: any) => void } | null} */
+    this.opening = null;
+    /** @type {{ id: number, resolve: (answer: any) => void } | null} */
+    this.sampling = null;
+    /** @type {(running: boolean) => void} */
+    this.onStarted = () => {};
+    /** @type {Promise<boolean>} true once the worker runs, false if it never will */
+    this.started = new Promise((resolve) => { this.onStarted = resolve; });
     try {
+      if (typeof OffscreenCanvas === 'undefined') throw new Error('no OffscreenCanvas');
       this.worker = new Worker(new URL('./grading_worker.js', import.meta.url), { type: 'module' });
     } catch {
+      this.onStarted(false);
       return;
     }
-    this.worker.onmessage = ({ data }) => this.answer(data);
-    this.worker.onerror = () => { this.available = false; };
+    this.worker.onmessage = ({ data }) => { if (!this.answerPicture(data)) this.answer(data); };
+    this.worker.onerror = () => {
+      this.available = false;
+      this.stopped();
+    };
   }
 
-  // The picture's pixels are handed over, not copied: the page's own core
-  // has taken its copy before, and picture.data is empty after.
-  setPicture(picture) {
+  /**
+   * Opens the picture in the worker: { picture, view } (its sizes, and an
+   * ImageBitmap at the stage's size), or null when a newer picture took its
+   * place; a picture the worker cannot open rejects with its PictureError.
+   * @param {import('./working_picture.js').Source} source
+   * @param {string} name
+   * @param {import('./decode.js').Limits} limits
+   * @param {(step: import('./messages.js').Said) => void} onStep
+   * @returns {Promise<{ picture: import('./working_picture.js').PictureSize, view: ImageBitmap } | null>}
+   */
+  openPicture(source, name, limits, onStep) {
     this.generation += 1;
-    this.worker?.postMessage({ kind: 'picture', width: picture.width, height: picture.height, pixels: picture.data },
-      { transfer: [picture.data.buffer] });
+    this.opens += 1;
+    this.opening?.resolve(null);
+    const id = this.opens;
+    const transfer = 'bitmap' in source ? [source.bitmap] : [];
+    return new Promise((resolve, reject) => {
+      this.opening = { id, resolve, reject, onStep };
+      this.worker.postMessage({ kind: 'open', id, ...source, name, ...limits }, { transfer });
+    });
   }
 
+  /**
+   * Samples the region (in working pixels) in the worker: { problem, sample }
+   * (the core's reason, "" when sampled, and the sample's bytes for the
+   * page's core), or null when a newer region took its place.
+   * @returns {Promise<{ problem: string, sample: Uint8Array | null } | null>}
+   */
   setRegion(region) {
     this.generation += 1;
-    this.worker?.postMessage({ kind: 'region', ...region });
+    this.regions += 1;
+    this.sampling?.resolve(null);
+    const id = this.regions;
+    return new Promise((resolve) => {
+      this.sampling = { id, resolve };
+      this.worker.postMessage({ kind: 'region', id, ...region });
+    });
+  }
+
+  // The worker's answers about pictures and regions; false for the others.
+  answerPicture(data) {
+    if (data.kind === 'ready' || data.kind === 'unavailable') {
+      this.onStarted(data.kind === 'ready');
+      if (data.kind === 'unavailable') this.stopped();
+      return false;
+    }
+    const opening = this.opening?.id === data.id ? this.opening : null;
+    const sampling = this.sampling?.id === data.id ? this.sampling : null;
+    switch (data.kind) {
+      case 'step':
+        opening?.onStep(data.step);
+        return true;
+      case 'opened':
+      case 'superseded':
+      case 'refused':
+        if (!opening) return true;
+        this.opening = null;
+        if (data.kind === 'refused') opening.reject(new PictureError(data.said));
+        else opening.resolve(data.kind === 'opened' ? { picture: data.picture, view: data.view } : null);
+        return true;
+      case 'sampled':
+        if (!sampling) return true;
+        this.sampling = null;
+        sampling.resolve({ problem: data.problem, sample: data.sample });
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The worker stopped: what waits on it is answered.
+  stopped() {
+    this.onStarted(false);
+    this.opening?.reject(new Error('the grading worker stopped'));
+    this.opening = null;
+    this.sampling?.resolve(null);
+    this.sampling = null;
   }
 
   // Asks for the levels of the current picture and region; onLevels gets them.
