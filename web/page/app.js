@@ -218,9 +218,11 @@ class Page {
       const onStep = (step) => { if (opening === this.opening) this.opener.showBusy(step); };
       const opened = await this.openIn(await this.sourceOf(blob, name, onStep), name, onStep);
       if (opening !== this.opening || !opened) return;
-      this.show(opened.picture, opened.view, blob, name);
+      this.show(opened.picture, blob, name);
       this.previewPending = true;
       await this.sampling;
+      const view = await opened.view;
+      if (opening === this.opening && view) this.showPicture(opened.picture, view);
     } catch (error) {
       if (opening !== this.opening) return;
       const reason = error instanceof PictureError ? error.said : said(messages.failedOpen, { name, reason: error.message });
@@ -245,7 +247,8 @@ class Page {
   }
 
   // Opens the picture in the grading worker when it runs, else on the page's
-  // thread into the page's core: its sizes and what the stage shows of it;
+  // thread into the page's core: its sizes and (to wait for: the worker
+  // draws it once the preview is on its way) what the stage shows of it;
   // null when a newer picture took its place.
   async openIn(source, name, onStep) {
     const limits = { minWidth: this.facts.screenWidth, minHeight: this.facts.screenHeight };
@@ -257,15 +260,14 @@ class Page {
     }
     const opened = await openPicture(this.core, source, name, { ...limits, onStep, rules: this.module, makeCanvas: pageCanvas });
     this.inWorker = false;
-    return { picture: opened.picture, view: opened.canvas };
+    return { picture: opened.picture, view: Promise.resolve(opened.canvas) };
   }
 
-  show(picture, view, blob, name) {
+  show(picture, blob, name) {
     this.picture = picture;
     this.shown = { file: blob, name };
     this.opener.showFile(blob);
     if (this.settings.dithered === null) this.dithered.checked = picture.photo;
-    this.showPicture(picture, view);
     this.regionEditor.setPicture(picture.fullWidth, picture.fullHeight);
     const opened = picture.photo && this.dithered.checked ? messages.openedPhoto : messages.opened;
     this.opener.say([said(opened, { name, width: picture.fullWidth, height: picture.fullHeight })]);

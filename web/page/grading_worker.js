@@ -8,12 +8,13 @@
 //   { kind: 'grade', id, thresholds, dithered, moving }
 // Messages out: { kind: 'ready' } once the core runs; for an open
 // { kind: 'step', id, step } as it goes (a message: template and values),
-// then { kind: 'opened', id, picture, view } (the sizes, and the picture at
-// the stage's size as an ImageBitmap), { kind: 'refused', id, said } (why
-// not, as the page says it) or { kind: 'superseded', id } (a newer open came
-// before this one was drawn: the core keeps what it held); for a region
-// { kind: 'sampled', id, problem, sample } (the core's reason, "" when
-// sampled, and the sample's bytes, else null); for a grade
+// then { kind: 'opened', id, picture } (its sizes), { kind: 'refused', id,
+// said } (why not, as the page says it) or { kind: 'superseded', id } (a
+// newer open came before this one was drawn: the core keeps what it held);
+// for a region { kind: 'sampled', id, problem, sample } (the core's reason,
+// "" when sampled, and the sample's bytes, else null). The picture at the
+// stage's size follows its first region's sample (the preview first), as
+// { kind: 'view', id, view } (an ImageBitmap). For a grade
 // { kind: 'levels', id, levels, rgba, final } (rgba: the levels painted in
 // the preview's greys, so the page's thread only puts them on its canvas) or
 // { kind: 'failed', id }. A dithered
@@ -37,6 +38,7 @@ let scheduled = false;
 // are done: a region always belongs to the picture opened before it.
 let opening = Promise.resolve();
 let latestOpen = 0;  // the id of the newest open come in
+let viewWaiting = null;  // draws the stage's view of the picture just opened
 
 function schedule() {
   if (scheduled) return;
@@ -88,6 +90,7 @@ function take(message) {
 
 async function open(message) {
   const { id, name } = message;
+  viewWaiting = null;
   try {
     const opened = await openPicture(core, message, name, {
       minWidth: message.minWidth,
@@ -102,10 +105,13 @@ async function open(message) {
       return;
     }
     const { picture, canvas } = opened;
-    const view = new OffscreenCanvas(1, 1);
-    drawView(view, canvas, picture.width, picture.height);
-    const bitmap = view.transferToImageBitmap();
-    self.postMessage({ kind: 'opened', id, picture, view: bitmap }, { transfer: [bitmap] });
+    self.postMessage({ kind: 'opened', id, picture });
+    viewWaiting = () => {
+      const view = new OffscreenCanvas(1, 1);
+      drawView(view, canvas, picture.width, picture.height);
+      const bitmap = view.transferToImageBitmap();
+      self.postMessage({ kind: 'view', id, view: bitmap }, { transfer: [bitmap] });
+    };
   } catch (error) {
     const reason = error instanceof PictureError ? error.said : said(messages.failedOpen, { name, reason: error.message });
     self.postMessage({ kind: 'refused', id, said: reason });
@@ -117,6 +123,9 @@ function sample(message) {
   const problem = sampleRegion(core, message);
   const bytes = problem ? null : new Uint8Array(core.exportSample());
   self.postMessage({ kind: 'sampled', id: message.id, problem, sample: bytes }, { transfer: bytes ? [bytes.buffer] : [] });
+  const drawView = viewWaiting;
+  viewWaiting = null;
+  drawView?.();
 }
 
 self.onmessage = ({ data }) => {

@@ -24,6 +24,8 @@ export class PreviewGrader {
     this.opening = null;
     /** @type {{ id: number, resolve: (answer: any) => void } | null} */
     this.sampling = null;
+    /** @type {{ id: number, resolve: (view: ImageBitmap | null) => void } | null} */
+    this.viewing = null;
     /** @type {(running: boolean) => void} */
     this.onStarted = () => {};
     /** @type {Promise<boolean>} true once the worker runs, false if it never will */
@@ -43,19 +45,23 @@ export class PreviewGrader {
   }
 
   /**
-   * Opens the picture in the worker: { picture, view } (its sizes, and an
-   * ImageBitmap at the stage's size), or null when a newer picture took its
-   * place; a picture the worker cannot open rejects with its PictureError.
+   * Opens the picture in the worker: { picture, view } (its sizes, and the
+   * promise of an ImageBitmap at the stage's size, which the worker draws
+   * once the first region is sampled; null if it never comes), or null when
+   * a newer picture took its place; a picture the worker cannot open rejects
+   * with its PictureError.
    * @param {import('./working_picture.js').Source} source
    * @param {string} name
    * @param {import('./decode.js').Limits} limits
    * @param {(step: import('./messages.js').Said) => void} onStep
-   * @returns {Promise<{ picture: import('./working_picture.js').PictureSize, view: ImageBitmap } | null>}
+   * @returns {Promise<{ picture: import('./working_picture.js').PictureSize, view: Promise<ImageBitmap | null> } | null>}
    */
   openPicture(source, name, limits, onStep) {
     this.generation += 1;
     this.opens += 1;
     this.opening?.resolve(null);
+    this.viewing?.resolve(null);
+    this.viewing = null;
     const id = this.opens;
     const transfer = 'bitmap' in source ? [source.bitmap] : [];
     return new Promise((resolve, reject) => {
@@ -90,6 +96,7 @@ export class PreviewGrader {
     }
     const opening = this.opening?.id === data.id ? this.opening : null;
     const sampling = this.sampling?.id === data.id ? this.sampling : null;
+    const viewing = this.viewing?.id === data.id ? this.viewing : null;
     switch (data.kind) {
       case 'step':
         opening?.onStep(data.step);
@@ -100,7 +107,13 @@ export class PreviewGrader {
         if (!opening) return true;
         this.opening = null;
         if (data.kind === 'refused') opening.reject(new PictureError(data.said));
-        else opening.resolve(data.kind === 'opened' ? { picture: data.picture, view: data.view } : null);
+        else if (data.kind === 'superseded') opening.resolve(null);
+        else opening.resolve({ picture: data.picture, view: this.viewOf(data.id) });
+        return true;
+      case 'view':
+        if (viewing) viewing.resolve(data.view);
+        else data.view.close();
+        if (viewing) this.viewing = null;
         return true;
       case 'sampled':
         if (!sampling) return true;
@@ -112,6 +125,11 @@ export class PreviewGrader {
     }
   }
 
+  // The picture's view, once the worker sends it.
+  viewOf(id) {
+    return new Promise((resolve) => { this.viewing = { id, resolve }; });
+  }
+
   // The worker stopped: what waits on it is answered.
   stopped() {
     this.onStarted(false);
@@ -119,6 +137,8 @@ export class PreviewGrader {
     this.opening = null;
     this.sampling?.resolve(null);
     this.sampling = null;
+    this.viewing?.resolve(null);
+    this.viewing = null;
   }
 
   // Asks for the levels of the current picture and region; onLevels gets them.

@@ -35,7 +35,7 @@ export async function openPicture(core, source, name, options) {
     const { width, height } = options.rules.workingSize(decoded.bitmap.width, decoded.bitmap.height);
     const canvas = options.makeCanvas(width, height);
     const context = drawWorking(canvas, decoded.bitmap);
-    core.pictureBuffer(width, height).set(context.getImageData(0, 0, width, height).data);
+    await readPixels(canvas, context, core.pictureBuffer(width, height));
     const { fullWidth, fullHeight, photo } = decoded;
     return { picture: { fullWidth, fullHeight, width, height, photo }, canvas };
   } finally {
@@ -57,6 +57,52 @@ function drawWorking(canvas, bitmap) {
   context.fillRect(0, 0, width, height);
   context.drawImage(bitmap, 0, 0, width, height);
   return context;
+}
+
+// The canvas's pixels as RGBA bytes, copied straight into into (the core's
+// picture buffer) where the browser copies a frame's pixels as RGBA
+// (VideoFrame.copyTo): several times faster than getImageData, which makes
+// an array of its own.
+async function readPixels(canvas, context, into) {
+  if (await framesCopyRgba()) {
+    const frame = new VideoFrame(canvas, { timestamp: 0 });
+    try {
+      await frame.copyTo(into, { format: 'RGBA' });
+      return;
+    } catch {
+      // Read as below.
+    } finally {
+      frame.close();
+    }
+  }
+  into.set(context.getImageData(0, 0, canvas.width, canvas.height).data);
+}
+
+/** @type {Promise<boolean> | null} */
+let rgbaFrames = null;
+
+// Whether VideoFrame.copyTo gives RGBA when asked: a browser that does not
+// know the format option would give its own order (BGRA) without a word, so
+// a red pixel is copied once to see.
+function framesCopyRgba() {
+  rgbaFrames ??= (async () => {
+    if (typeof VideoFrame === 'undefined' || typeof OffscreenCanvas === 'undefined') return false;
+    const canvas = new OffscreenCanvas(1, 1);
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#ff0000';
+    context.fillRect(0, 0, 1, 1);
+    const frame = new VideoFrame(canvas, { timestamp: 0 });
+    const pixel = new Uint8Array(4);
+    try {
+      await frame.copyTo(pixel, { format: 'RGBA' });
+      return pixel[0] === 255 && pixel[2] === 0;
+    } catch {
+      return false;
+    } finally {
+      frame.close();
+    }
+  })();
+  return rgbaFrames;
 }
 
 /**
@@ -88,6 +134,7 @@ export function viewSize(width, height) {
 export function drawView(target, image, width, height) {
   Object.assign(target, viewSize(width, height));
   const context = /** @type {CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D} */ (target.getContext('2d'));
-  context.imageSmoothingQuality = 'high';
+  // As the working picture is drawn: bilinear up to 2x across, else the best.
+  context.imageSmoothingQuality = width / target.width <= 2 ? 'low' : 'high';
   context.drawImage(image, 0, 0, target.width, target.height);
 }
