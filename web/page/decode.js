@@ -4,7 +4,7 @@
 // smaller than the calculator's screen, or larger than the page can open in
 // a few seconds, is refused before decoding. HEIC photos are decoded on the
 // page's thread (heif.js) and come here as bitmaps.
-import { pictureSize } from './picture_size.js';
+import { pictureSize, isSrgbJpeg } from './picture_size.js';
 import { messages, said, english } from './messages.js';
 
 // The largest picture opened: a 200-megapixel photo decodes to its working
@@ -43,7 +43,7 @@ export async function readHead(blob) {
 export async function decodePicture(blob, head, name, { minWidth, minHeight, onStep, rules }) {
   const size = pictureSize(head);
   if (size) checkSize(name, size.width, size.height, { minWidth, minHeight });
-  const bitmap = await decodeInBrowser(blob, name, size, onStep, rules);
+  const bitmap = await decodeInBrowser(blob, name, size, isSrgbJpeg(head), onStep, rules);
   const full = fullSize(bitmap, size);
   try {
     checkSize(name, full.width, full.height, { minWidth, minHeight });
@@ -87,11 +87,14 @@ const DRAW_SCALED_UP_TO = 4;
 // The browser's decoder, told the working width when the file says its size
 // and the picture is large. The width it is told is that of the picture once
 // turned upright, which the header does not say: the smaller side is given,
-// which fits either way.
-async function decodeInBrowser(blob, name, size, onStep, rules) {
+// which fits either way. Colours and alpha are left as the file has them,
+// but for an sRGB JPEG, whose usual decoding gives the same pixels faster.
+async function decodeInBrowser(blob, name, size, srgbJpeg, onStep, rules) {
   onStep(said(messages.decoding));
   /** @type {ImageBitmapOptions} */
-  const options = { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
+  const options = srgbJpeg
+    ? { imageOrientation: 'from-image' }
+    : { imageOrientation: 'from-image', colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
   const working = size && rules.workingSize(size.width, size.height);
   const pixels = (/** @type {{ width: number, height: number }} */ box) => box.width * box.height;
   if (working && pixels(size) > DRAW_SCALED_UP_TO * pixels(working)) {
