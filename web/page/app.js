@@ -218,8 +218,8 @@ class Page {
       const onStep = (step) => { if (opening === this.opening) this.opener.showBusy(step); };
       const opened = await this.openIn(await this.sourceOf(blob, name, onStep), name, onStep);
       if (opening !== this.opening || !opened) return;
-      this.show(opened.picture, blob, name);
       this.previewPending = true;
+      this.show(opened.picture, blob, name);
       await this.sampling;
       const view = await opened.view;
       if (opening === this.opening && view) this.showPicture(opened.picture, view);
@@ -252,8 +252,7 @@ class Page {
   // null when a newer picture took its place.
   async openIn(source, name, onStep) {
     const limits = { minWidth: this.facts.screenWidth, minHeight: this.facts.screenHeight };
-    const inWorker = await this.grader.started;
-    if (inWorker) {
+    if (await this.grader.started && this.grader.running) {
       const opened = await this.grader.openPicture(source, name, limits, onStep);
       if (opened) this.inWorker = true;
       return opened;

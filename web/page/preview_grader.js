@@ -28,6 +28,7 @@ export class PreviewGrader {
     this.viewing = null;
     /** @type {(running: boolean) => void} */
     this.onStarted = () => {};
+    this.running = false;  // the worker runs and has not stopped
     /** @type {Promise<boolean>} true once the worker runs, false if it never will */
     this.started = new Promise((resolve) => { this.onStarted = resolve; });
     try {
@@ -90,8 +91,9 @@ export class PreviewGrader {
   // The worker's answers about pictures and regions; false for the others.
   answerPicture(data) {
     if (data.kind === 'ready' || data.kind === 'unavailable') {
-      this.onStarted(data.kind === 'ready');
-      if (data.kind === 'unavailable') this.stopped();
+      this.running = data.kind === 'ready';
+      this.onStarted(this.running);
+      if (!this.running) this.stopped();
       return false;
     }
     const opening = this.opening?.id === data.id ? this.opening : null;
@@ -132,6 +134,7 @@ export class PreviewGrader {
 
   // The worker stopped: what waits on it is answered.
   stopped() {
+    this.running = false;
     this.onStarted(false);
     this.opening?.reject(new Error('the grading worker stopped'));
     this.opening = null;
