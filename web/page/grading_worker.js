@@ -39,6 +39,14 @@ let scheduled = false;
 let opening = Promise.resolve();
 let latestOpen = 0;  // the id of the newest open come in
 let viewWaiting = null;  // draws the stage's view of the picture just opened
+let workingCanvas = null;  // kept for the next picture of its size
+
+// The canvas of the working picture: a new one costs several times the
+// drawing on it, so the last one serves again for a picture of its size.
+function canvasOfSize(width, height) {
+  if (workingCanvas?.width !== width || workingCanvas?.height !== height) workingCanvas = new OffscreenCanvas(width, height);
+  return workingCanvas;
+}
 
 function schedule() {
   if (scheduled) return;
@@ -97,7 +105,7 @@ async function open(message) {
       minHeight: message.minHeight,
       onStep: (step) => self.postMessage({ kind: 'step', id, step }),
       rules: module,
-      makeCanvas: (width, height) => new OffscreenCanvas(width, height),
+      makeCanvas: canvasOfSize,
       superseded: () => id !== latestOpen,
     });
     if (!opened) {
