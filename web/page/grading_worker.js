@@ -128,8 +128,14 @@ async function open(message) {
 
 // The region sampled, and the sample's bytes handed to the page.
 function sample(message) {
-  const problem = sampleRegion(core, message);
-  const bytes = problem ? null : new Uint8Array(core.exportSample());
+  let problem;
+  let bytes = null;
+  try {
+    problem = sampleRegion(core, message);
+    if (!problem) bytes = new Uint8Array(core.exportSample());
+  } catch (error) {
+    problem = error.message;
+  }
   self.postMessage({ kind: 'sampled', id: message.id, problem, sample: bytes }, { transfer: bytes ? [bytes.buffer] : [] });
   const drawView = viewWaiting;
   viewWaiting = null;
