@@ -106,7 +106,8 @@ for (const [width, height] of [[4000, 3000], [8000, 6000]]) {
   for (let i = 0; i < 3; i += 1) {
     await page.evaluate(() => performance.clearMeasures());
     await choosePicture(page, photo);
-    opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-opened')[0].duration));
+    // From the file chosen to its first preview painted.
+    opens.push(await page.evaluate(() => performance.getEntriesByName('quorvane-previewed')[0].duration));
     // The browser's own decode of the same file, whole, as the yardstick.
     decodes.push(await page.evaluate(async (base64) => {
       const blob = await (await fetch(`data:image/jpeg;base64,${base64}`)).blob();

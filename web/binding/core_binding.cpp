@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "calcfile/calcfile.h"
@@ -198,6 +199,26 @@ class Core {
     return {};
   }
 
+  // The sampled region's bytes, as a view the page copies at once (to hand
+  // them to another core); an empty view when nothing is sampled.
+  val exportSample() const {
+    const std::size_t size = sampled_ ? sizeof(calcfile::RegionSample) : 0;
+    return val(
+        emscripten::typed_memory_view(size, reinterpret_cast<const std::uint8_t*>(sample_.get())));
+  }
+
+  // Takes a region sampled by another core (exportSample's bytes): true when
+  // taken, false (and nothing sampled) for bytes of the wrong length.
+  bool importSample(const val& bytes) {
+    constexpr std::size_t kSize = sizeof(calcfile::RegionSample);
+    sampled_ = bytes["length"].as<std::size_t>() == kSize;
+    if (sampled_) {
+      auto* into = reinterpret_cast<std::uint8_t*>(sample_.get());
+      val(emscripten::typed_memory_view(kSize, into)).call<void>("set", bytes);
+    }
+    return sampled_;
+  }
+
   // The levels of the sampled region, 96x64 row by row, as a view the page
   // reads at once; an empty view when nothing is sampled or a bar is beyond
   // its range.
@@ -267,7 +288,9 @@ class Core {
   std::vector<std::uint8_t> pixels_;
   int width_ = 0, height_ = 0;
   bool sampled_ = false;
-  // What the region gives both gradings: large, so on the heap.
+  // What the region gives both gradings: large, so on the heap. Plain bytes,
+  // so that one core's sample can be copied into another's.
+  static_assert(std::is_trivially_copyable_v<calcfile::RegionSample>);
   std::unique_ptr<calcfile::RegionSample> sample_ = std::make_unique<calcfile::RegionSample>();
   calcfile::LevelGrid levels_ = {};
   calcfile::ProgramTemplate templates_[calcfile::kCalculatorCount];
@@ -293,6 +316,8 @@ EMSCRIPTEN_BINDINGS(quorvane_core) {
       .function("loadTemplate", &Core::loadTemplate)
       .function("pictureBuffer", &Core::pictureBuffer)
       .function("sample", &Core::sample)
+      .function("exportSample", &Core::exportSample)
+      .function("importSample", &Core::importSample)
       .function("grade", &Core::grade)
       .function("gradeDraft", &Core::gradeDraft)
       .function("makeProgram", &Core::makeProgram);

@@ -32,6 +32,7 @@ import { messages, said } from './messages.js';
  *   settings: import('./settings.js').Settings,
  *   request: (seed: number) => object | null,
  *   makeProgram: (request: object) => Made,
+ *   settled: () => Promise<void>,
  *   sender: Sender,
  *   fixedSeed: number | null,
  * }} OutputParts
@@ -41,11 +42,12 @@ const STEPS = ['choose', 'connect', 'send', 'done'];
 
 export class Output {
   /** @param {OutputParts} parts */
-  constructor({ facts, settings, request, makeProgram, sender, fixedSeed }) {
+  constructor({ facts, settings, request, makeProgram, settled, sender, fixedSeed }) {
     this.facts = facts;
     this.settings = settings;
     this.request = request;
     this.makeProgram = makeProgram;
+    this.settled = settled;
     this.sender = sender;
     this.fixedSeed = fixedSeed;
     // The timers a send waits on: the browser's, unless a test puts in its
@@ -125,7 +127,8 @@ export class Output {
     return said(messages.runHint, { command: `${command}${program.name}`, catalogCommand: command.replace('prgm', '') });
   }
 
-  download() {
+  async download() {
+    await this.settled();
     const program = this.make();
     if (!program) return;
     const fileName = `${program.name}.${program.row.extension}`;
@@ -170,6 +173,7 @@ export class Output {
       else this.settings.focusCalculator();
       return;
     }
+    await this.settled();
     const program = this.make();
     if (!program) return;
     this.sending = new AbortController();

@@ -37,17 +37,46 @@ function webpSize(view, kind) {
 // and DAC), stepping over the segments before it.
 /** @param {DataView} view */
 function jpegSize(view) {
+  for (const { marker, at } of jpegSegments(view)) {
+    if (isFrame(marker)) return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+  }
+  return null;
+}
+
+const isFrame = (marker) => marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
+
+// A JPEG's segments up to its frame: { marker, at (its 0xff), length }.
+/** @param {DataView} view */
+function* jpegSegments(view) {
   let at = 2;
   while (at + 9 < view.byteLength) {
-    if (view.getUint8(at) !== 0xff) return null;
+    if (view.getUint8(at) !== 0xff) return;
     const marker = view.getUint8(at + 1);
     if (marker === 0xff) { at += 1; continue; }
     const length = view.getUint16(at + 2);
-    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc)
-      return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+    yield { marker, at, length };
+    if (isFrame(marker)) return;
     at += 2 + length;
   }
-  return null;
+}
+
+// Whether a JPEG's colours are sRGB as they stand: it has no colour profile,
+// or one that names itself sRGB (in ASCII or UTF-16). The browser's usual
+// decoding (to sRGB, premultiplied) then gives the very pixels of a decoding
+// that leaves colours and alpha as they are, in half the time.
+/** @param {Uint8Array} head the file's first bytes */
+export function isSrgbJpeg(head) {
+  if (head.length < 30 || head[0] !== 0xff || head[1] !== 0xd8) return false;
+  const view = new DataView(head.buffer, head.byteOffset, head.byteLength);
+  const text = (at, length) => String.fromCharCode(...head.subarray(at, at + length));
+  let framed = false;
+  for (const { marker, at, length } of jpegSegments(view)) {
+    framed = isFrame(marker);
+    if (marker !== 0xe2 || text(at + 4, 12) !== 'ICC_PROFILE\0') continue;
+    const profile = text(at + 4, Math.min(length - 2, head.length - at - 4));
+    if (!profile.includes('sRGB') && !profile.includes('\0s\0R\0G\0B')) return false;
+  }
+  return framed;
 }
 
 // HEIC and HEIF photos (an iPhone's), which Chromium cannot decode: an ISO

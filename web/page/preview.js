@@ -8,6 +8,8 @@ export class Preview {
     this.image = this.context.createImageData(facts.screenWidth, facts.screenHeight);
     this.white = facts.palette[0];
     this.rules = rules;
+    /** @type {(() => void) | null} told after each paint */
+    this.onPaint = null;
   }
 
   // levels: one byte a pixel, row by row; an empty array paints nothing.
@@ -17,6 +19,7 @@ export class Preview {
     if (levels.length !== this.image.width * this.image.height) return;
     this.image.data.set(rgba ?? this.rules.levelsAsRgba(levels));
     this.context.putImageData(this.image, 0, 0);
+    this.onPaint?.();
   }
 
   clear() {

@@ -21,11 +21,13 @@ const TYPES = {
 };
 
 // Serves folder on 127.0.0.1 at a free port; counts the requests it answers.
+// server.hold(name), when set, may give a promise the answer waits for.
 export async function serve(folder) {
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     server.requests += 1;
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, name.endsWith('/') ? `${name}index.html` : name);
+    await server.hold?.(name);
     if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
@@ -34,6 +36,8 @@ export async function serve(folder) {
     fs.createReadStream(file).pipe(response);
   });
   server.requests = 0;
+  /** @type {((name: string) => Promise<void> | null) | null} */
+  server.hold = null;
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   server.url = `http://127.0.0.1:${server.address().port}/`;
   return server;
@@ -97,9 +101,11 @@ export async function startSession() {
 }
 
 // Opens the page and waits until its core is loaded (or it failed to start).
-export async function openPage(browser, url, { width = 1280, height = 900, errors = [] } = {}) {
+// without: a global the page's browser lacks (as 'Worker': an older one).
+export async function openPage(browser, url, { width = 1280, height = 900, errors = [], without = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
+  if (without) await page.evaluateOnNewDocument((name) => { delete window[name]; }, without);
   page.on('pageerror', (error) => errors.push(String(error)));
   // A console error names the address it came from, so that a failed
   // request says which file it was.

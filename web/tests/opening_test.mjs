@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { needSite } from './env.mjs';
-import { startSession, openPage, choosePicture, allowDownloads, waitForFile, drawnJpeg } from './harness.mjs';
+import { startSession, openPage, choosePicture, allowDownloads, waitForFile, drawnJpeg, press, previewGreys } from './harness.mjs';
 import { bmpBytes, pngBytes } from './pictures.mjs';
 
 needSite();
@@ -82,15 +82,60 @@ test('a bad file after a good one: the good one stays shown, named and said', as
   try {
     await page.select('#calculator', 'ti83');
     await choosePicture(page, pictures.good);
+    const goodPreview = await previewGreys(page);
+    const refused = {
+      broken: 'broken.png could not be opened: it is not a picture this browser can read, or it is damaged.',
+      tiny: "tiny.png is too small: 95 x 64 pixels. A picture needs at least 96 x 64, the calculator's screen.",
+    };
     for (const bad of ['broken', 'tiny']) {
       await choosePicture(page, pictures[bad]);
       const message = await openMessage(page);
       assert.equal(message.bad, true);
-      assert.match(message.text, /Still showing good\.bmp\.$/);
+      assert.equal(message.text, `${refused[bad]} Still showing good.bmp.`);
       assert.equal(await page.$eval('#picture', (i) => i.files[0]?.name), 'good.bmp');
       assert.equal(await page.$eval('#stage', (s) => s.classList.contains('empty') || s.classList.contains('busy')), false);
+      assert.deepEqual(await previewGreys(page), goodPreview, 'the preview still shows good.bmp');
     }
-    assert.match((await openMessage(page)).text, /^tiny\.png is too small: 95 x 64 pixels\. A picture needs at least 96 x 64/);
+    // The good picture is still the one whose regions are sampled: moved
+    // and back, the region gives the same preview.
+    await press(page, '#selection', 'ArrowDown', 3);
+    await press(page, '#selection', 'ArrowUp', 3);
+    await page.waitForFunction(() => /^Region: /.test(document.getElementById('region-size').textContent));
+    await page.evaluate(() => window.quorvane.sampling);
+    assert.deepEqual(await previewGreys(page), goodPreview, 'sampled from good.bmp');
+  } finally {
+    await page.close();
+  }
+});
+
+test('an older picture drawn as a newer one is refused: the shown one is still the one sampled', async () => {
+  const page = await freshPage();
+  try {
+    await choosePicture(page, pictures.good);
+    const goodPreview = await previewGreys(page);
+    const bytes = (file) => fs.readFileSync(file).toString('base64');
+    await page.evaluate(async (drawing, broken) => {
+      const q = window.quorvane;
+      const blob = (base64) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]);
+      // The drawing is drawn where the picture is held, and the broken file
+      // is given just before the page would show the drawing.
+      const openPicture = q.grader.openPicture.bind(q.grader);
+      let refused = Promise.resolve();
+      q.grader.openPicture = (...args) => {
+        q.grader.openPicture = openPicture;
+        return openPicture(...args).then((opened) => {
+          refused = q.open(blob(broken), 'broken.png');
+          return opened;
+        });
+      };
+      await q.open(blob(drawing), 'drawing.png');
+      await refused;
+    }, bytes(pictures.drawing), bytes(pictures.broken));
+    assert.match((await openMessage(page)).text, /Still showing good\.bmp\.$/);
+    await press(page, '#selection', 'ArrowDown', 3);
+    await press(page, '#selection', 'ArrowUp', 3);
+    await page.evaluate(() => window.quorvane.sampling);
+    assert.deepEqual(await previewGreys(page), goodPreview, 'sampled from good.bmp');
   } finally {
     await page.close();
   }
@@ -116,14 +161,11 @@ test('a picture chosen before the core has loaded opens once it has', async () =
     await page.setViewport({ width: 1280, height: 800 });
     // The service worker of an earlier page would serve the core from its cache.
     await page.setBypassServiceWorker(true);
-    // The core's WebAssembly is held back until the picture is chosen.
+    // The core's WebAssembly is held back by the server until the picture
+    // is chosen (the page's and the grading worker's alike).
     let release;
     const held = new Promise((resolve) => { release = resolve; });
-    await page.setRequestInterception(true);
-    page.on('request', async (request) => {
-      if (request.url().endsWith('.wasm')) await held;
-      request.continue();
-    });
+    server.hold = (name) => (name.endsWith('.wasm') ? held : null);
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
     await page.waitForSelector('body[data-state="loading"]');
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#picture')]);
@@ -133,6 +175,7 @@ test('a picture chosen before the core has loaded opens once it has', async () =
     await page.waitForFunction(() => /good\.bmp: 200 x 150 pixels/.test(document.getElementById('open-message').textContent));
     assert.equal(await page.$eval('#stage', (s) => s.classList.contains('empty')), false);
   } finally {
+    server.hold = null;
     await page.close();
   }
 });

@@ -77,15 +77,21 @@ const cases = [
   { title: 'TI-84 Plus, bands, PNG, stretched region', picture: 'png', calculator: 'ti83plus', dithered: false, region: { stretch: true }, bars: [[4, 'ArrowLeft', 30]], name: 'B2', key: 'clear' },
   { title: 'TI-84 Plus, dithered, BMP, region by keys', picture: 'bmp', calculator: 'ti83plus', dithered: true, region: {}, bars: [[1, 'ArrowLeft', 9], [4, 'ArrowRight', 4]], name: 'Z', seconds: 0 },
   { title: 'TI-84 Plus, bands, 96x64, entire', picture: 'small', calculator: 'ti83plus', dithered: false, region: { entire: true }, bars: [], name: 'SMALL', seconds: 60 },
+  // A browser without workers, or without OffscreenCanvas: the page opens,
+  // samples and grades on its own thread.
+  { title: 'TI-83, dithered, PNG, region by keys, no Worker', picture: 'png', calculator: 'ti83', dithered: true, region: {}, bars: [[2, 'ArrowLeft', 6]], name: 'NOWORK', seconds: 5, without: 'Worker' },
+  { title: 'TI-84 Plus, bands, BMP, entire, no OffscreenCanvas', picture: 'bmp', calculator: 'ti83plus', dithered: false, region: { entire: true }, bars: [[3, 'ArrowRight', 8]], name: 'NOCANVAS', key: 'enter', without: 'OffscreenCanvas' },
 ];
 
 for (const c of cases) {
   test(c.title, async () => {
     const errors = [];
-    const page = await openPage(browser, `${server.url}?seed=7`, { errors });
+    const page = await openPage(browser, `${server.url}?seed=7`, { errors, without: c.without });
     try {
       await forget(page);
       await choosePicture(page, pictures[c.picture]);
+      // The grading worker opened the picture, unless the browser has none.
+      assert.equal(await page.evaluate(() => window.quorvane.inWorker), !c.without, 'opened in the worker');
       const region = await setRegion(page, c.region);
       const thresholds = await setBars(page, c.bars);
       if (c.dithered) await page.click('#dithered');
@@ -193,6 +199,37 @@ test('a refinement overtaken by a move is not painted over it', async () => {
   }
 });
 
+test('a file made the moment the region moves is made of the moved region', async () => {
+  const page = await openPage(browser, `${server.url}?seed=7`);
+  try {
+    await page.select('#calculator', 'ti83');
+    await choosePicture(page, pictures.png);
+    const files = await page.evaluate(async () => {
+      const q = window.quorvane;
+      const made = [];
+      const makeProgram = q.output.makeProgram;
+      q.output.makeProgram = (request) => {
+        const result = makeProgram(request);
+        made.push(Array.from(result.bytes ?? []));
+        return result;
+      };
+      await q.output.download();
+      // Moved down by a key, and made before the new region's sample is back.
+      const frame = document.getElementById('selection');
+      frame.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', shiftKey: true, bubbles: true }));
+      await q.output.download();
+      await q.sampling;
+      await q.output.download();
+      return made;
+    });
+    assert.equal(files.length, 3);
+    assert.notDeepEqual(files[1], files[0], 'the region moved');
+    assert.deepEqual(files[1], files[2], 'made of the moved region');
+  } finally {
+    await page.close();
+  }
+});
+
 test('a name the calculator cannot take gets the core message and no file', async () => {
   const page = await openPage(browser, `${server.url}?seed=7`);
   try {
@@ -279,7 +316,8 @@ test('a dropped or pasted picture opens as a chosen one does', async () => {
           : new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
         document.body.dispatchEvent(event);
       }, how, bytes);
-      await page.waitForFunction(() => document.getElementById('open-message').textContent !== '');
+      // Opened, or refused: no longer opening.
+      await page.waitForFunction(() => !/^(|Opening .*)$/.test(document.getElementById('open-message').textContent));
       assert.match(await page.$eval('#open-message', (m) => m.textContent), /96 x 64 pixels/, how);
     }
   } finally {
