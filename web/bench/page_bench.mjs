@@ -33,69 +33,94 @@ await choosePicture(page, picture);
 await page.click('#entire');
 // A bar dragged with the mouse as a person drags it, at the machine's own
 // speed and with the processor slowed 4x as on a low-end phone (Chromium's
-// CPU throttling). Chromium hands a drag's moves to the page at the start of
-// a frame. Each move is timed from its event to the end of the frame that
-// shows its levels: a task posted from that frame's requestAnimationFrame
-// runs once the frame is drawn. Letting go is timed the same way to the
-// refined levels' frame (the last of its paints).
-await page.evaluate(() => {
-  const q = window.quorvane;
+// CPU throttling). Each move is timed from its event to the end of the frame
+// that shows its levels: a task posted from that frame's
+// requestAnimationFrame runs once the frame is drawn. Letting go is timed
+// the same way to the refined levels' frame (the last of its paints). The
+// yardstick: the same drag on a bare page of a range, its value and a 96x64
+// canvas painted on each move, which is what the browser itself takes.
+function timeFrames(paintOf) {
   const bench = { since: 0, times: [] };
   window.quorvaneBench = bench;
-  const bar = document.getElementById('bar2');
   const started = (event) => { bench.since = event.timeStamp; };
+  const bar = document.getElementById('bar2');
   bar.addEventListener('pointermove', started, { capture: true });
   bar.addEventListener('pointerup', started, { capture: true });
-  const paint = q.preview.paint.bind(q.preview);
-  q.preview.paint = (levels, rgba) => {
-    paint(levels, rgba);
+  return (...args) => {
+    paintOf(...args);
     const since = bench.since;
-    if (!since) return;
-    requestAnimationFrame(() => setTimeout(() => bench.times.push(performance.now() - since), 0));
+    if (since) requestAnimationFrame(() => setTimeout(() => bench.times.push(performance.now() - since), 0));
   };
-});
-const settled = () => page.evaluate(() => new Promise((resolve) => {
+}
+await page.evaluate((timeFramesSource) => {
+  const timeFrames = new Function(`return ${timeFramesSource}`)();
+  const preview = window.quorvane.preview;
+  preview.paint = timeFrames(preview.paint.bind(preview));
+}, timeFrames.toString());
+const bare = await browser.newPage();
+await bare.setViewport({ width: 1280, height: 900 });
+await bare.setContent(`<!doctype html><input type="range" id="bar2" min="0" max="767" value="300" style="width:400px">
+  <output id="value">300</output><canvas id="screen" width="96" height="64" style="width:192px"></canvas>`);
+await bare.evaluate((timeFramesSource) => {
+  const timeFrames = new Function(`return ${timeFramesSource}`)();
+  const bar = document.getElementById('bar2');
+  const context = document.getElementById('screen').getContext('2d');
+  const image = context.createImageData(96, 64);
+  const paint = timeFrames(() => {
+    document.getElementById('value').value = bar.value;
+    image.data.fill(Number(bar.value) % 256);
+    context.putImageData(image, 0, 0);
+  });
+  bar.addEventListener('input', paint);
+  bar.addEventListener('change', paint);
+}, timeFrames.toString());
+
+const settled = (on) => on.evaluate(() => new Promise((resolve) => {
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 30)));
 }));
-async function dragBar(dithered) {
-  await page.evaluate((dithered) => {
-    const q = window.quorvane;
-    q.dithered.checked = dithered;
-    q.regrade();
-    document.getElementById('bar2').scrollIntoView({ block: 'center' });
-  }, dithered);
-  await settled();
-  const box = await page.$eval('#bar2', (bar) => {
+// Each drag ends elsewhere: a bar let go where it was last let go is no change.
+let drags = 0;
+async function dragBar(on) {
+  const from = 0.2 + 0.05 * (drags % 6);
+  drags += 1;
+  // A tab in the background draws no frames.
+  await on.bringToFront();
+  await on.$eval('#bar2', (bar) => bar.scrollIntoView({ block: 'center' }));
+  await settled(on);
+  const box = await on.$eval('#bar2', (bar) => {
     const r = bar.getBoundingClientRect();
     return { x: r.x, y: r.y + r.height / 2, width: r.width };
   });
-  await page.evaluate(() => { window.quorvaneBench.since = 0; window.quorvaneBench.times = []; });
-  await page.mouse.move(box.x + box.width * 0.3, box.y);
-  await page.mouse.down();
-  await settled();
-  await page.evaluate(() => { window.quorvaneBench.times = []; });
+  await on.mouse.move(box.x + box.width * from, box.y);
+  await on.mouse.down();
+  await settled(on);
+  await on.evaluate(() => { window.quorvaneBench.times = []; });
   for (let i = 1; i <= 20; i += 1) {
-    await page.mouse.move(box.x + box.width * (0.3 + 0.01 * i), box.y);
-    await settled();
+    await on.mouse.move(box.x + box.width * (from + 0.01 * i), box.y);
+    await settled(on);
   }
-  const moves = await page.evaluate(() => window.quorvaneBench.times.splice(0));
-  await page.mouse.up();
-  await settled();
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
-  const letGo = await page.evaluate(() => window.quorvaneBench.times.splice(0));
+  const moves = await on.evaluate(() => window.quorvaneBench.times.splice(0));
+  await on.mouse.up();
+  await settled(on);
+  await on.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+  const letGo = await on.evaluate(() => window.quorvaneBench.times.splice(0));
+  await on.evaluate(() => { window.quorvaneBench.since = 0; });
   return { moves, letGo };
 }
 for (const slowdown of [1, 4]) {
-  await page.emulateCPUThrottling(slowdown === 1 ? null : slowdown);
   const speed = slowdown === 1 ? '' : `, CPU slowed ${slowdown}x`;
-  for (const dithered of [false, true]) {
-    const { moves, letGo } = await dragBar(dithered);
-    const worst = Math.max(...moves);
-    const release = letGo.length ? `; let go to the ${dithered ? 'refined' : 'final'} levels' frame ${fixed(letGo[letGo.length - 1])} ms` : '';
-    console.log(`bar dragged on 700x550, ${dithered ? 'dithered' : 'bands'}${speed}: a move to the frame that shows it median ${fixed(median(moves))} ms (worst ${fixed(worst)}, ${moves.length} moves; goal 16 ms)${release}`);
+  for (const mode of ['bare page', 'bands', 'dithered']) {
+    const on = mode === 'bare page' ? bare : page;
+    await on.emulateCPUThrottling(slowdown === 1 ? null : slowdown);
+    if (on === page) await page.evaluate((dithered) => { window.quorvane.dithered.checked = dithered; window.quorvane.regrade(); }, mode === 'dithered');
+    const { moves, letGo } = await dragBar(on);
+    const release = letGo.length ? `; let go to the ${mode === 'dithered' ? 'refined ' : ''}levels' frame ${fixed(letGo[letGo.length - 1])} ms` : '';
+    const what = on === bare ? 'the bare page' : `700x550, ${mode}`;
+    console.log(`bar dragged on ${what}${speed}: a move to the frame that shows it median ${fixed(median(moves))} ms (worst ${fixed(Math.max(...moves))}, ${moves.length} moves; goal 16 ms)${release}`);
+    await on.emulateCPUThrottling(null);
   }
 }
-await page.emulateCPUThrottling(null);
+await bare.close();
 
 // Photos as a phone's camera writes them: JPEGs of 12 and 48 megapixels.
 for (const [width, height] of [[4000, 3000], [8000, 6000]]) {
