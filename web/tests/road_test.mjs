@@ -122,14 +122,19 @@ for (const c of cases) {
   });
 }
 
+// The pattern opened whole and dithered, the grading worker running and
+// answering no earlier request.
+async function openDitheredAtRest(page) {
+  await choosePicture(page, pictures.png);
+  await page.click('#entire');
+  if (!await page.$eval('#dithered', (box) => box.checked)) await page.click('#dithered');
+  await page.waitForFunction(() => window.quorvane.grader.available && !window.quorvane.grader.busy);
+}
+
 test('a dragged bar shows the dithered draft, and the refined levels once let go', async () => {
   const page = await openPage(browser, server.url);
   try {
-    await choosePicture(page, pictures.png);
-    await page.click('#entire');
-    if (!await page.$eval('#dithered', (box) => box.checked)) await page.click('#dithered');
-    // The grading worker running and answering no earlier request.
-    await page.waitForFunction(() => window.quorvane.grader.available && !window.quorvane.grader.busy);
+    await openDitheredAtRest(page);
     const shown = await page.evaluate(async () => {
       const q = window.quorvane;
       const paints = [];
@@ -175,10 +180,7 @@ test('a dragged bar shows the dithered draft, and the refined levels once let go
 test('a refinement overtaken by a move is not painted over it', async () => {
   const page = await openPage(browser, server.url);
   try {
-    await choosePicture(page, pictures.png);
-    await page.click('#entire');
-    if (!await page.$eval('#dithered', (box) => box.checked)) await page.click('#dithered');
-    await page.waitForFunction(() => window.quorvane.grader.available && !window.quorvane.grader.busy);
+    await openDitheredAtRest(page);
     const shown = await page.evaluate(async () => {
       const q = window.quorvane;
       const bar = document.getElementById('bar2');
