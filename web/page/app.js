@@ -17,6 +17,7 @@ import { Settings } from './settings.js';
 import { Output } from './output.js';
 import { sendProgram, usbAvailable, NO_WEBUSB_MESSAGE } from './usb/usb_send.js';
 import { PreviewGrader } from './preview_grader.js';
+import { Opener } from './opener.js';
 
 // ?seed=N fixes the planes' seed (to make a file again, and for tests).
 function seedFromAddress() {
@@ -29,101 +30,6 @@ function seedFromAddress() {
 // 'opening' (a picture), 'ready', 'failed'.
 function setState(state) {
   document.body.dataset.state = state;
-}
-
-// The opening of pictures: the file chooser, a drop anywhere, a paste, and a
-// tap on the empty picture area. Works from the start: a picture given
-// before the core has loaded opens once it has.
-class Opener {
-  constructor() {
-    this.input = element('picture', HTMLInputElement);
-    this.message = element('open-message', HTMLElement);
-    this.busy = element('open-busy', HTMLElement);
-    this.step = element('open-step', HTMLElement);
-    this.stage = element('stage', HTMLElement);
-    /** @type {((file: Blob, name: string) => Promise<void>) | null} */
-    this.open = null;
-    /** @type {{ file: Blob, name: string } | null} */
-    this.waiting = null;
-    /** @type {Blob | null} */
-    this.shownFile = null;
-    this.wire();
-  }
-
-  // The page is ready: open whatever came before.
-  attach(open) {
-    this.open = open;
-    if (this.waiting) open(this.waiting.file, this.waiting.name);
-    this.waiting = null;
-  }
-
-  give(file, name) {
-    if (this.open) {
-      this.open(file, name);
-      return;
-    }
-    this.waiting = { file, name };
-    this.say([said(messages.waitingForCore, { name })]);
-  }
-
-  /**
-   * @param {import('./messages.js').Said[]} message the sentences, one after the other
-   * @param {string} [tone]
-   */
-  say(message, tone = '') {
-    write(this.message, ...message);
-    this.message.className = `message ${tone}`;
-  }
-
-  /** @param {import('./messages.js').Said | null} step none when no longer busy */
-  showBusy(step) {
-    this.busy.hidden = step === null;
-    write(this.step, step);
-    this.stage.classList.toggle('busy', step !== null);
-  }
-
-  // The file chooser shows the open picture's file, however it came.
-  showFile(file) {
-    this.shownFile = file;
-    const list = new DataTransfer();
-    if (file instanceof File) list.items.add(file);
-    this.input.files = list.files;
-  }
-
-  wire() {
-    this.input.addEventListener('change', () => {
-      const file = this.input.files?.[0];
-      if (file) this.give(file, file.name);
-    });
-    // Emptied as the chooser opens, so that the same file chosen again opens
-    // again; a closed chooser leaves the open picture's name.
-    this.input.addEventListener('click', () => { this.input.value = ''; });
-    this.input.addEventListener('cancel', () => this.showFile(this.shownFile));
-    this.stage.addEventListener('click', () => {
-      if (this.stage.classList.contains('empty')) this.input.click();
-    });
-    document.addEventListener('paste', (event) => {
-      const item = [...(event.clipboardData?.items || [])].find((i) => i.kind === 'file');
-      if (!item) return;
-      event.preventDefault();
-      this.give(item.getAsFile(), messages.pastedName);
-    });
-    document.addEventListener('dragover', (event) => {
-      if (![...event.dataTransfer.types].includes('Files')) return;
-      event.preventDefault();
-      this.stage.classList.add('dropping');
-    });
-    document.addEventListener('dragleave', (event) => {
-      if (event.relatedTarget === null) this.stage.classList.remove('dropping');
-    });
-    document.addEventListener('drop', (event) => {
-      const file = event.dataTransfer?.files[0];
-      this.stage.classList.remove('dropping');
-      if (!file) return;
-      event.preventDefault();
-      this.give(file, file.name);
-    });
-  }
 }
 
 class Page {
