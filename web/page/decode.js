@@ -45,12 +45,7 @@ export async function decodePicture(blob, head, name, { minWidth, minHeight, onS
   if (size) checkSize(name, size.width, size.height, { minWidth, minHeight });
   const bitmap = await decodeInBrowser(blob, name, size, isSrgbJpeg(head), onStep, rules);
   const full = fullSize(bitmap, size);
-  try {
-    checkSize(name, full.width, full.height, { minWidth, minHeight });
-  } catch (error) {
-    bitmap.close();
-    throw error;
-  }
+  checkBitmapSize(bitmap, name, full, { minWidth, minHeight });
   return { bitmap, fullWidth: full.width, fullHeight: full.height, photo: head[0] === 0xff && head[1] === 0xd8 };
 }
 
@@ -62,17 +57,22 @@ export async function decodePicture(blob, head, name, { minWidth, minHeight, onS
  * @returns {Decoded}
  */
 export function decodedHeif(bitmap, name, limits) {
+  checkBitmapSize(bitmap, name, bitmap, limits);
+  return { bitmap, fullWidth: bitmap.width, fullHeight: bitmap.height, photo: true };
+}
+
+// A decoded picture of a size it may not have: refused, and its bitmap let go.
+function checkBitmapSize(bitmap, name, { width, height }, limits) {
   try {
-    checkSize(name, bitmap.width, bitmap.height, limits);
+    checkSize(name, width, height, limits);
   } catch (error) {
     bitmap.close();
     throw error;
   }
-  return { bitmap, fullWidth: bitmap.width, fullHeight: bitmap.height, photo: true };
 }
 
 /** @param {string} name @param {number} width @param {number} height @param {Limits} limits */
-export function checkSize(name, width, height, { minWidth, minHeight }) {
+function checkSize(name, width, height, { minWidth, minHeight }) {
   if (width < minWidth || height < minHeight) throw new PictureError(said(messages.tooSmall, { name, width, height, minWidth, minHeight }));
   if (width * height > MAX_PICTURE_PIXELS)
     throw new PictureError(said(messages.tooLarge, { name, width, height, maxMegapixels: MAX_PICTURE_PIXELS / 1e6 }));

@@ -15,7 +15,6 @@ import { PictureError } from './decode.js';
 export class PreviewGrader {
   constructor(onLevels) {
     this.onLevels = onLevels;
-    this.available = false;
     this.generation = 0;  // bumped by every picture and region
     this.sent = 0;        // the id of the last request sent
     this.wanted = 0;      // the id of the refinement still wanted, 0 for none
@@ -42,10 +41,7 @@ export class PreviewGrader {
       return;
     }
     this.worker.onmessage = ({ data }) => { if (!this.answerPicture(data)) this.answer(data); };
-    this.worker.onerror = () => {
-      this.available = false;
-      this.stopped();
-    };
+    this.worker.onerror = () => this.stopped();
   }
 
   /**
@@ -90,6 +86,9 @@ export class PreviewGrader {
       this.worker.postMessage({ kind: 'region', id, ...region });
     });
   }
+
+  // The worker refines: it runs and has not stopped.
+  get available() { return this.running; }
 
   // The worker's answers about pictures and regions; false for the others.
   answerPicture(data) {
@@ -172,14 +171,7 @@ export class PreviewGrader {
   }
 
   answer(data) {
-    if (data.kind === 'ready') {
-      this.available = true;
-      return;
-    }
-    if (data.kind === 'unavailable') {
-      this.available = false;
-      return;
-    }
+    if (data.kind === 'ready' || data.kind === 'unavailable') return;
     this.busy = false;
     const current = data.id === this.wanted && this.inFlight.generation === this.generation;
     if (data.kind === 'levels' && current) this.onLevels(data.levels, data.rgba);

@@ -120,7 +120,7 @@ export function sampleRegion(core, region) {
 const VIEW_SIDE = 1600;
 
 /** The size the stage shows a width x height working picture at. */
-export function viewSize(width, height) {
+function viewSize(width, height) {
   const scale = Math.min(1, VIEW_SIDE / Math.max(width, height));
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
